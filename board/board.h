@@ -1,0 +1,57 @@
+// The position record, its set-up from cell contents and from FEN text.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "board/types.h"
+
+inline constexpr int KEY_HISTORY_CAPACITY = 4096;
+inline constexpr int PIECE_LIST_SIZE = 36;
+inline constexpr int WHITE_LIST_START = 0;
+inline constexpr int BLACK_LIST_START = 17;
+
+inline constexpr const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// A plain record without pointers: copying it copies the whole state,
+// key history included. Invariants:
+//  - piece_list[list_index[sq]] == sq for every occupied cell, 255 elsewhere;
+//  - each colour's run (list_start..list_end-1) holds exactly its pieces, king
+//    first, followed by zeros up to the end of the run's space;
+//  - counts, sums and keys equal their from-scratch values.
+struct Board {
+    std::uint8_t squares[BOARD_CELLS];
+    std::uint8_t list_index[BOARD_CELLS];
+    std::uint8_t piece_list[PIECE_LIST_SIZE];  // white from 0, black from 17
+    std::uint8_t list_start[3];
+    std::uint8_t list_end[3];
+    std::uint8_t piece_count[12];
+    int side;
+    int castle_rights;
+    int ep_square;
+    int fifty_count;
+    int history_size;
+    int opening_sum;
+    int endgame_sum;
+    std::uint64_t key;
+    std::uint64_t pawn_key;
+    std::uint64_t material_key;
+    std::uint64_t key_history[KEY_HISTORY_CAPACITY];
+
+    bool operator==(const Board&) const = default;
+};
+
+void board_empty(Board& board);
+void board_init_from_squares(Board& board);
+int compute_opening_sum(const Board& board);
+int compute_endgame_sum(const Board& board);
+// Sets the board from FEN text, or ends the process with
+// "board_from_fen(): bad FEN (pos=%d)\n".
+void board_from_fen(Board& board, const char* text);
+
+// The piece a promotion move creates (kind | side to move), else 0.
+inline int promotion_piece(int m, const Board& board) {
+    return move_is_promotion(m) ? (PROMOTION_KINDS[(m >> 12) & 3] | board.side) : 0;
+}
+
+inline int king_square(const Board& board, int colour) { return board.piece_list[board.list_start[colour]]; }

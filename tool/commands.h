@@ -1,0 +1,11 @@
+// The subcommands of korvel-tool; each takes the arguments after its name.
+#pragma once
+
+int tool_key(int argc, char** argv);
+int tool_perft(int argc, char** argv);
+int tool_eval(int argc, char** argv);
+int tool_see(int argc, char** argv);
+int tool_bench(int argc, char** argv);
+
+// Sets up the engine's tables once, as the engine does at start-up.
+void tool_init();

@@ -1,0 +1,41 @@
+// korvel-tool: diagnostics on the engine's own code (perft, keys, evaluation,
+// static exchange, bench). The engine itself stays silent on such commands.
+#include <cstdio>
+#include <cstring>
+
+#include "tool/commands.h"
+
+namespace {
+
+struct Subcommand {
+    const char* name;
+    int (*run)(int argc, char** argv);
+    const char* usage;
+};
+
+constexpr Subcommand SUBCOMMANDS[] = {
+    {"key", tool_key, "key \"<FEN>|startpos\" [uci moves...]   position key as 16 hex digits"},
+    {"perft", tool_perft, "perft \"<FEN>|startpos\" <depth>      leaf counts per root move"},
+    {"eval", tool_eval, "eval \"<FEN>|startpos\"               evaluation terms and value"},
+    {"see", tool_see, "see \"<FEN>|startpos\" <uci move>      static exchange value of a move"},
+    {"bench", tool_bench, "bench [depth]                       fixed positions, nodes and speed"},
+};
+
+int usage() {
+    std::fprintf(stderr, "usage: korvel-tool <command> [arguments]\n\ncommands:\n");
+    for (const Subcommand& s : SUBCOMMANDS) std::fprintf(stderr, "  %s\n", s.usage);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    for (const Subcommand& s : SUBCOMMANDS) {
+        if (std::strcmp(argv[1], s.name) == 0) {
+            tool_init();
+            return s.run(argc - 2, argv + 2);
+        }
+    }
+    return usage();
+}
