@@ -11,6 +11,13 @@ inline constexpr int PIECE_LIST_SIZE = 36;
 inline constexpr int WHITE_LIST_START = 0;
 inline constexpr int BLACK_LIST_START = 17;
 
+// The half-move counter is held at this value at most (FEN field, game moves).
+// Any count above 100 reads as a fifty-move draw, so the cap changes no result;
+// it keeps the counter inside the undo record's 16 bits and the zero keys of a
+// set-up far below KEY_HISTORY_CAPACITY.
+inline constexpr int FIFTY_COUNT_LIMIT = 1000;
+static_assert(FIFTY_COUNT_LIMIT > 100 && FIFTY_COUNT_LIMIT < KEY_HISTORY_CAPACITY / 2);
+
 inline constexpr const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // A plain record without pointers: copying it copies the whole state,
@@ -48,6 +55,12 @@ int compute_endgame_sum(const Board& board);
 // Sets the board from FEN text, or ends the process with
 // "board_from_fen(): bad FEN (pos=%d)\n".
 void board_from_fen(Board& board, const char* text);
+// The same for a text that need not be 0-terminated: nothing past length is read.
+void board_from_fen_text(Board& board, const char* text, int length);
+
+// Recomputes runs, counts, sums and keys and checks every invariant of the
+// record. For tests and debugging; far too slow for the search.
+bool board_is_consistent(const Board& board);
 
 // The piece a promotion move creates (kind | side to move), else 0.
 inline int promotion_piece(int m, const Board& board) {

@@ -27,9 +27,14 @@ inline int score_to_table(int value, int height) {
     return value;
 }
 
-// dst = move followed by src, terminator included.
+// dst = move followed by src, terminator included. A line is cut at
+// PV_SIZE - 1 moves, so a full src cannot write past the end of dst.
 inline void pv_prepend(Move* dst, const Move* src, int move) {
     dst[0] = static_cast<Move>(move);
     int i = 0;
-    while ((dst[i + 1] = src[i]) != MOVE_NONE) i++;
+    while (i < PV_SIZE - 2 && src[i] != MOVE_NONE) {
+        dst[i + 1] = src[i];
+        i++;
+    }
+    dst[i + 1] = MOVE_NONE;
 }

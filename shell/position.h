@@ -9,3 +9,10 @@ void position_command(const char* line);
 int move_from_text(const char* text, const Board& board);
 bool move_to_text(int move, char* buffer, int size);
 bool moves_to_text(const Move* moves, char* buffer, int size);
+
+// Plays one move token of length characters if it is a legal move of the
+// board; false (board unchanged) otherwise. Keeps the key history bounded.
+bool play_move_text(Board& board, const char* token, int length);
+// Plays the blank-separated move tokens of a text up to the first one that is
+// not a legal move; the position reached so far stays.
+void play_moves(Board& board, const char* text);

@@ -1,9 +1,68 @@
-// korvel-tool perft (not written yet).
+// korvel-tool perft: leaf counts per legal root move, in generation order,
+// counted with the search's own generators and legality tests.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "attack/attack_tables.h"
+#include "board/board.h"
+#include "board/keys.h"
+#include "board/make_move.h"
+#include "movegen/move_list.h"
+#include "movegen/perft.h"
+#include "eval/pst.h"
+#include "shell/position.h"
 #include "tool/commands.h"
 
-int tool_perft(int, char**) {
-    std::fprintf(stderr, "korvel-tool perft: not available yet\n");
-    return 2;
+namespace {
+
+constexpr int MOVE_TEXT_BUFFER = 8;
+constexpr int MAX_PERFT_DEPTH = 20;
+
+// Board records are large; the tool keeps its one board out of the stack.
+Board perft_board;
+
+// The tables perft reads. Building them again is harmless, so this stays
+// correct whether or not tool_init has built them already.
+void init_perft_tables() {
+    init_square_tables();
+    init_piece_index();
+    init_attack_tables();
+    init_castle_masks();
+    init_piece_square_tables();
+    init_castle_keys();
+}
+
+}  // namespace
+
+int tool_perft(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: korvel-tool perft \"<FEN>|startpos\" <depth>\n");
+        return 2;
+    }
+    char* end = nullptr;
+    const long depth = std::strtol(argv[1], &end, 10);
+    if (end == argv[1] || *end != '\0' || depth < 1 || depth > MAX_PERFT_DEPTH) {
+        std::fprintf(stderr, "korvel-tool perft: depth must be 1..%d\n", MAX_PERFT_DEPTH);
+        return 2;
+    }
+    init_perft_tables();
+    board_from_fen(perft_board, std::strcmp(argv[0], "startpos") == 0 ? START_FEN : argv[0]);
+
+    MoveList root;
+    perft_legal_moves(perft_board, root);
+    std::uint64_t total = 0;
+    for (int i = 0; i < root.count; i++) {
+        const int move = root.moves[i];
+        UndoRecord undo;
+        make_move(perft_board, undo, move);
+        const std::uint64_t nodes = perft(perft_board, static_cast<int>(depth) - 1);
+        unmake_move(perft_board, move, undo);
+        total += nodes;
+        char text[MOVE_TEXT_BUFFER];
+        move_to_text(move, text, sizeof text);
+        std::printf("%s: %llu\n", text, static_cast<unsigned long long>(nodes));
+    }
+    std::printf("\nNodes searched: %llu\n", static_cast<unsigned long long>(total));
+    return 0;
 }

@@ -1,0 +1,69 @@
+// The three square-difference tables and the attack queries built on them:
+// whether a colour attacks a cell, and whether a piece masks a slider's line.
+#include "attack/attack_tables.h"
+
+#include "board/board.h"
+
+std::array<std::uint8_t, 256> DELTA_MASK_TABLE;
+std::array<std::uint8_t, 256> DELTA_SLIDERS_TABLE;
+std::array<std::int8_t, 256> DELTA_INC_TABLE;
+
+namespace {
+
+// A line between two playing squares is at most seven steps long.
+constexpr int MAX_LINE_STEPS = 7;
+constexpr int DELTA_OFFSET = 128;
+
+void add_line(int direction, int flag) {
+    for (int k = 1; k <= MAX_LINE_STEPS; k++) {
+        const int index = k * direction + DELTA_OFFSET;
+        DELTA_MASK_TABLE[index] |= static_cast<std::uint8_t>(flag);
+        DELTA_SLIDERS_TABLE[index] |= static_cast<std::uint8_t>(flag);
+        DELTA_INC_TABLE[index] = static_cast<std::int8_t>(direction);
+    }
+}
+
+}  // namespace
+
+void init_attack_tables() {
+    DELTA_MASK_TABLE.fill(0);
+    DELTA_SLIDERS_TABLE.fill(0);
+    DELTA_INC_TABLE.fill(0);
+    DELTA_MASK_TABLE[-17 + DELTA_OFFSET] |= BLACK_PAWN_FLAG;
+    DELTA_MASK_TABLE[-15 + DELTA_OFFSET] |= BLACK_PAWN_FLAG;
+    DELTA_MASK_TABLE[15 + DELTA_OFFSET] |= WHITE_PAWN_FLAG;
+    DELTA_MASK_TABLE[17 + DELTA_OFFSET] |= WHITE_PAWN_FLAG;
+    for (int i = 0; KNIGHT_DELTAS[i] != 0; i++) DELTA_MASK_TABLE[KNIGHT_DELTAS[i] + DELTA_OFFSET] |= KNIGHT_FLAG;
+    for (int i = 0; BISHOP_DIRECTIONS[i] != 0; i++) add_line(BISHOP_DIRECTIONS[i], BISHOP_FLAG);
+    for (int i = 0; ROOK_DIRECTIONS[i] != 0; i++) add_line(ROOK_DIRECTIONS[i], ROOK_FLAG);
+    for (int i = 0; KING_DELTAS[i] != 0; i++) DELTA_MASK_TABLE[KING_DELTAS[i] + DELTA_OFFSET] |= KING_FLAG;
+}
+
+bool square_is_attacked(const Board& board, int colour, int sq) {
+    const std::uint8_t* list = board.piece_list + board.list_start[colour];
+    for (int p; (p = *list) != 0; list++) {
+        const int code = board.squares[p];
+        const int delta = sq - p;
+        if ((DELTA_MASK(delta) & code) == 0) continue;
+        if ((code & SLIDER_FLAGS) == 0) return true;
+        const int inc = DELTA_INC(delta);
+        int c = p + inc;
+        while (c != sq && board.squares[c] == EMPTY) c += inc;
+        if (c == sq) return true;
+    }
+    return false;
+}
+
+bool line_masks_attack(const Board& board, int sq, int target, int colour) {
+    const int inc = DELTA_INC(target - sq);
+    if (inc == 0) return false;
+    int c = sq + inc;
+    while (c != target) {
+        if (board.squares[c] != EMPTY) return false;
+        c += inc;
+    }
+    c = sq - inc;
+    while (board.squares[c] == EMPTY) c -= inc;
+    const int code = board.squares[c];
+    return (code & colour) != 0 && (DELTA_SLIDERS(inc) & code) != 0;
+}

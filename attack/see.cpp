@@ -1,0 +1,112 @@
+// Static exchange evaluation: the material result of a capture sequence on one
+// square, least valuable attacker first, found without touching the board.
+// Pieces that have "captured" stay where they are; only the lists change.
+#include "attack/see.h"
+
+#include "attack/attack_tables.h"
+#include "board/board.h"
+
+namespace {
+
+constexpr int KING_EXCHANGE_VALUE = 10000;
+constexpr int PAWN_EXCHANGE_VALUE = 100;
+constexpr int QUEEN_EXCHANGE_VALUE = 900;
+
+int exchange_value(int code) { return EXCHANGE_VALUE[PIECE_TO_INDEX[code]]; }
+
+void list_append(AttackerList& list, int sq) { list.squares[list.count++] = static_cast<std::uint8_t>(sq); }
+
+void list_remove_at(AttackerList& list, int i) { list.squares[i] = list.squares[--list.count]; }
+
+}  // namespace
+
+void collect_attackers(const Board& board, int colour, int to, AttackerList& list) {
+    list.count = 0;
+    for (int i = board.list_start[colour]; i < board.list_end[colour]; i++) {
+        const int p = board.piece_list[i];
+        const int code = board.squares[p];
+        if (!(DELTA_MASK(to - p) & code)) continue;
+        if (code & SLIDER_FLAGS) {
+            const int inc = DELTA_INC(to - p);
+            int c = p + inc;
+            while (c != to && board.squares[c] == EMPTY) c += inc;
+            if (c != to) continue;
+        }
+        list_append(list, p);
+    }
+}
+
+void add_xray(const Board& board, AttackerList lists[3], int to, int sq) {
+    const int inc = DELTA_INC(to - sq);
+    if (inc == 0) return;
+    int c = sq - inc;
+    while (board.squares[c] == EMPTY) c -= inc;
+    const int code = board.squares[c];
+    // EDGE has no slider bit, so the border ends the search here.
+    if (DELTA_SLIDERS(inc) & code) list_append(lists[code & 3], c);
+}
+
+int pop_least_valuable(const Board& board, AttackerList& list) {
+    if (list.count == 0) return 0;
+    int best = 0;
+    int best_kind = PIECE_TO_INDEX[board.squares[list.squares[0]]] >> 1;
+    for (int i = 1; i < list.count; i++) {
+        const int kind = PIECE_TO_INDEX[board.squares[list.squares[i]]] >> 1;
+        if (kind < best_kind) {
+            best = i;
+            best_kind = kind;
+        }
+    }
+    const int sq = list.squares[best];
+    list_remove_at(list, best);
+    return sq;
+}
+
+// What colour gains by going on capturing on `to`, where a piece worth
+// `value` now stands; 0 when it is better to stop.
+int exchange_swap(AttackerList lists[3], const Board& board, int colour, int to, int value) {
+    const int a = pop_least_valuable(board, lists[colour]);
+    if (a == 0) return 0;
+    add_xray(board, lists, to, a);
+    // The last capture took a king: it was illegal, so the exchange ends here.
+    if (value == KING_EXCHANGE_VALUE) return KING_EXCHANGE_VALUE;
+    int av = exchange_value(board.squares[a]);
+    if (av == PAWN_EXCHANGE_VALUE && PROMOTION_SQUARE[to]) {
+        av = QUEEN_EXCHANGE_VALUE;
+        value += QUEEN_EXCHANGE_VALUE - PAWN_EXCHANGE_VALUE;
+    }
+    const int r = exchange_swap(lists, board, colour ^ 3, to, av);
+    return value - r > 0 ? value - r : 0;
+}
+
+int static_exchange(const Board& board, int move) {
+    const int s = board.side;
+    const int from = move_from_square(move);
+    const int to = move_to_square(move);
+    AttackerList lists[3];
+    lists[0].count = 0;
+    collect_attackers(board, BLACK, to, lists[BLACK]);
+    collect_attackers(board, WHITE, to, lists[WHITE]);
+
+    const int mover = move_is_promotion(move) ? promotion_piece(move, board) : board.squares[from];
+    const int av = exchange_value(mover);
+
+    // A pawn push or a castling king is not in the list.
+    AttackerList& own = lists[s];
+    for (int i = 0; i < own.count; i++) {
+        if (own.squares[i] == from) {
+            list_remove_at(own, i);
+            break;
+        }
+    }
+    add_xray(board, lists, to, from);
+
+    int gain = board.squares[to] != EMPTY ? exchange_value(board.squares[to]) : 0;
+    if (move_is_promotion(move)) gain += av - PAWN_EXCHANGE_VALUE;
+    if (move_is_en_passant(move)) {
+        gain += PAWN_EXCHANGE_VALUE;
+        add_xray(board, lists, to, to ^ 16);
+    }
+    // The first capture is forced, so this difference is not clipped.
+    return gain - exchange_swap(lists, board, s ^ 3, to, av);
+}

@@ -1,0 +1,169 @@
+// Reading a position from FEN text; every malformed or unrepresentable text
+// ends the process with the character position of the fault.
+#include <cstring>
+
+#include "board/board.h"
+#include "shell/console.h"
+
+namespace {
+
+constexpr int MAX_PIECES_PER_COLOUR = 16;
+
+// A bounded cursor: reads past the end of the text give '\0'.
+struct FenReader {
+    const char* text;
+    int length;
+    int pos;
+    char peek(int ahead = 0) const { return pos + ahead < length ? text[pos + ahead] : '\0'; }
+};
+
+[[noreturn]] void bad_fen(int pos) { fatal_error("board_from_fen(): bad FEN (pos=%d)\n", pos); }
+
+int piece_letter_index(char c) {
+    if (c == '\0') return -1;
+    const char* p = std::strchr(PIECE_LETTERS, c);
+    return p ? static_cast<int>(p - PIECE_LETTERS) : -1;
+}
+
+void read_placement(Board& board, FenReader& in) {
+    for (int rank = 7; rank >= 0; rank--) {
+        int file = 0;
+        while (file < 8) {
+            const char c = in.peek();
+            if (c >= '1' && c <= '8') {
+                const int n = c - '0';
+                if (file + n > 8) bad_fen(in.pos);
+                file += n;
+            } else {
+                const int index = piece_letter_index(c);
+                if (index < 0) bad_fen(in.pos);
+                board.squares[square_at(file, rank)] = PIECE_CODES[index];
+                file++;
+            }
+            in.pos++;
+        }
+        if (rank > 0) {
+            if (in.peek() != '/') bad_fen(in.pos);
+            in.pos++;
+        }
+    }
+}
+
+// The record holds one king and at most 16 pieces per colour.
+bool placement_fits(const Board& board) {
+    int kings[3] = {}, pieces[3] = {};
+    for (int s = 0; s < 64; s++) {
+        const int code = board.squares[SQUARE_FROM_64[s]];
+        if (code == EMPTY) continue;
+        pieces[code & 3]++;
+        if (code & KING_FLAG) kings[code & 3]++;
+    }
+    for (int c : {BLACK, WHITE})
+        if (kings[c] != 1 || pieces[c] > MAX_PIECES_PER_COLOUR) return false;
+    return true;
+}
+
+// Rights whose king or rook is not at home would later produce a castling
+// move without its rook; they are dropped.
+int castle_rights_in_place(const Board& board, int rights) {
+    struct Right {
+        int bit, king_square, king, rook_square, rook;
+    };
+    constexpr Right RIGHTS[] = {
+        {CASTLE_WHITE_SHORT, SQ_E1, WHITE_KING, SQ_H1, WHITE_ROOK},
+        {CASTLE_WHITE_LONG, SQ_E1, WHITE_KING, SQ_A1, WHITE_ROOK},
+        {CASTLE_BLACK_SHORT, SQ_E8, BLACK_KING, SQ_H8, BLACK_ROOK},
+        {CASTLE_BLACK_LONG, SQ_E8, BLACK_KING, SQ_A8, BLACK_ROOK},
+    };
+    for (const Right& r : RIGHTS)
+        if (board.squares[r.king_square] != r.king || board.squares[r.rook_square] != r.rook) rights &= ~r.bit;
+    return rights;
+}
+
+// An en passant square must be one that the opponent's last move, a double
+// step, can have passed over: on the third or sixth rank as seen by the side
+// to move, empty, with the square behind it empty and the opponent's pawn in
+// front of it. Anything else is read as "-".
+int ep_square_possible(const Board& board, int ep) {
+    const int them = board.side ^ 3;
+    const int forward = them == WHITE ? 16 : -16;  // the direction the double step went
+    const int rank = them == WHITE ? 2 : 5;
+    if (rank_of(ep) != rank) return 0;
+    if (board.squares[ep] != EMPTY || board.squares[ep - forward] != EMPTY) return 0;
+    if (board.squares[ep + forward] != PAWN_OF_COLOUR[them]) return 0;
+    return ep;
+}
+
+}  // namespace
+
+void board_from_fen_text(Board& board, const char* text, int length) {
+    FenReader in{text, length, 0};
+    board_empty(board);
+
+    read_placement(board, in);
+    if (!placement_fits(board)) bad_fen(in.pos);
+    if (in.peek() != ' ') bad_fen(in.pos);
+    in.pos++;
+
+    if (in.peek() == 'w') {
+        board.side = WHITE;
+    } else if (in.peek() == 'b') {
+        board.side = BLACK;
+    } else {
+        bad_fen(in.pos);
+    }
+    in.pos++;
+    if (in.peek() != ' ') bad_fen(in.pos);
+    in.pos++;
+
+    int rights = 0;
+    if (in.peek() == '-') {
+        in.pos++;
+    } else {
+        constexpr struct {
+            char letter;
+            int bit;
+        } LETTERS[] = {{'K', CASTLE_WHITE_SHORT}, {'Q', CASTLE_WHITE_LONG}, {'k', CASTLE_BLACK_SHORT},
+                       {'q', CASTLE_BLACK_LONG}};
+        for (const auto& l : LETTERS) {
+            if (in.peek() == l.letter) {
+                rights |= l.bit;
+                in.pos++;
+            }
+        }
+    }
+    if (in.peek() != ' ') bad_fen(in.pos);
+    in.pos++;
+    board.castle_rights = castle_rights_in_place(board, rights);
+
+    if (in.peek() == '-') {
+        in.pos++;
+    } else {
+        const char f = in.peek();
+        if (f < 'a' || f > 'h') bad_fen(in.pos);
+        in.pos++;
+        const char r = in.peek();
+        if (r < '1' || r > '8') bad_fen(in.pos);
+        in.pos++;
+        board.ep_square = ep_square_possible(board, square_at(f - 'a', r - '1'));
+    }
+
+    // Only digits are read, so the count cannot be negative; it saturates at
+    // the cap instead of overflowing.
+    if (in.peek() == ' ' && in.peek(1) >= '0' && in.peek(1) <= '9') {
+        in.pos++;
+        int count = 0;
+        while (in.peek() >= '0' && in.peek() <= '9') {
+            count = count * 10 + (in.peek() - '0');
+            if (count > FIFTY_COUNT_LIMIT) count = FIFTY_COUNT_LIMIT;
+            in.pos++;
+        }
+        board.fifty_count = count;
+    }
+
+    board_init_from_squares(board);
+}
+
+void board_from_fen(Board& board, const char* text) {
+    board_from_fen_text(board, text, static_cast<int>(std::strlen(text)));
+}

@@ -1,0 +1,248 @@
+// Making and unmaking moves and null moves: the piece-list primitives and the
+// incremental keys and sums. Every operation is a bounded handful of stores.
+#include "board/make_move.h"
+
+#include "board/keys.h"
+#include "eval/pst.h"
+
+std::array<std::uint8_t, BOARD_CELLS> CASTLE_MASK;
+
+namespace {
+
+constexpr std::uint8_t NO_LIST_INDEX = 255;
+constexpr std::uint8_t ALL_RIGHTS = 0x0F;
+
+void update_piece(Board& board, int index, int sq, int code, int sign) {
+    const int s = SQUARE_TO_64[sq];
+    board.opening_sum += sign * PST[index][s].opening;
+    board.endgame_sum += sign * PST[index][s].endgame;
+    const std::uint64_t number = RANDOM64[64 * index + s];
+    board.key ^= number;
+    if (code & PAWN_FLAGS) board.pawn_key ^= number;
+}
+
+// The rook's part of a castling move, by the king's destination.
+struct CastleRook {
+    int king_to, rook_from, rook_to;
+};
+constexpr CastleRook CASTLE_ROOKS[] = {
+    {SQ_G1, SQ_H1, SQ_F1},
+    {SQ_C1, SQ_A1, SQ_D1},
+    {SQ_G8, SQ_H8, SQ_F8},
+    {SQ_C8, SQ_A8, SQ_D8},
+};
+
+const CastleRook& castle_rook(int king_to) {
+    // g1 -> 0, c1 -> 1, g8 -> 2, c8 -> 3
+    return CASTLE_ROOKS[(king_to == SQ_C1 || king_to == SQ_C8 ? 1 : 0) + (king_to >= SQ_A8 ? 2 : 0)];
+}
+
+}  // namespace
+
+void init_castle_masks() {
+    CASTLE_MASK.fill(ALL_RIGHTS);
+    CASTLE_MASK[SQ_E1] = ALL_RIGHTS & ~(CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG);
+    CASTLE_MASK[SQ_A1] = ALL_RIGHTS & ~CASTLE_WHITE_LONG;
+    CASTLE_MASK[SQ_H1] = ALL_RIGHTS & ~CASTLE_WHITE_SHORT;
+    CASTLE_MASK[SQ_E8] = ALL_RIGHTS & ~(CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG);
+    CASTLE_MASK[SQ_H8] = ALL_RIGHTS & ~CASTLE_BLACK_SHORT;
+    CASTLE_MASK[SQ_A8] = ALL_RIGHTS & ~CASTLE_BLACK_LONG;
+}
+
+// The run's last entry moves into the hole, so the run stays contiguous.
+void remove_piece(Board& board, int sq, int code, bool update) {
+    const int i = board.list_index[sq];
+    const int c = code & 3;
+    const int index = PIECE_TO_INDEX[code];
+    board.squares[sq] = EMPTY;
+    board.list_index[sq] = NO_LIST_INDEX;
+    const int e = --board.list_end[c];
+    if (i != e) {
+        board.piece_list[i] = board.piece_list[e];
+        board.list_index[board.piece_list[i]] = static_cast<std::uint8_t>(i);
+    }
+    board.piece_list[e] = 0;
+    board.piece_count[index]--;
+    if (update) {
+        update_piece(board, index, sq, code, -1);
+        board.material_key ^= RANDOM64[16 * index + board.piece_count[index]];
+    }
+}
+
+// The piece takes list position i; whatever stood there moves to the end.
+// Reversing remove_piece with the old position restores the run exactly.
+void add_piece(Board& board, int code, int sq, int i, bool update) {
+    const int c = code & 3;
+    const int index = PIECE_TO_INDEX[code];
+    board.list_index[sq] = static_cast<std::uint8_t>(i);
+    board.squares[sq] = static_cast<std::uint8_t>(code);
+    const int e = board.list_end[c]++;
+    if (i != e) {
+        board.piece_list[e] = board.piece_list[i];
+        board.list_index[board.piece_list[e]] = static_cast<std::uint8_t>(e);
+    }
+    board.piece_list[i] = static_cast<std::uint8_t>(sq);
+    board.piece_count[index]++;
+    if (update) {
+        update_piece(board, index, sq, code, +1);
+        board.material_key ^= RANDOM64[16 * index + board.piece_count[index] - 1];
+    }
+}
+
+void move_piece(Board& board, int from, int to, int code, bool update) {
+    const int i = board.list_index[from];
+    board.squares[from] = EMPTY;
+    board.list_index[from] = NO_LIST_INDEX;
+    board.list_index[to] = static_cast<std::uint8_t>(i);
+    board.squares[to] = static_cast<std::uint8_t>(code);
+    board.piece_list[i] = static_cast<std::uint8_t>(to);
+    if (update) {
+        const int index = PIECE_TO_INDEX[code];
+        update_piece(board, index, from, code, -1);
+        update_piece(board, index, to, code, +1);
+    }
+}
+
+void make_move(Board& board, UndoRecord& undo, int move) {
+    // 1. Save the state that unmake restores wholesale.
+    undo.captured = 0;
+    undo.side = static_cast<std::uint8_t>(board.side);
+    undo.castle_rights = static_cast<std::uint8_t>(board.castle_rights);
+    undo.ep_square = static_cast<std::uint8_t>(board.ep_square);
+    undo.fifty_count = static_cast<std::uint16_t>(board.fifty_count);
+    undo.opening_sum = static_cast<std::int16_t>(board.opening_sum);
+    undo.endgame_sum = static_cast<std::int16_t>(board.endgame_sum);
+    undo.key = board.key;
+    undo.pawn_key = board.pawn_key;
+    undo.material_key = board.material_key;
+
+    // 2. Squares and the moving piece.
+    const int from = move_from_square(move);
+    const int to = move_to_square(move);
+    const int piece = board.squares[from];
+
+    // 3. History.
+    board.key_history[board.history_size++] = board.key;
+
+    // 4. Side.
+    board.key ^= side_key();
+    const int mover = board.side;
+    board.side = mover ^ 3;
+
+    // 5. Castling rights.
+    const int rights = board.castle_rights;
+    board.castle_rights = rights & CASTLE_MASK[from] & CASTLE_MASK[to];
+    board.key ^= CASTLE_KEYS[rights ^ board.castle_rights];
+
+    // 6. The old en passant square lapses.
+    if (board.ep_square != 0) {
+        board.key ^= en_passant_key(board.ep_square);
+        board.ep_square = 0;
+    }
+
+    // 7. A double step sets one only when an enemy pawn could take.
+    if (move_is_double_step(move)) {
+        const int enemy_pawn = PAWN_OF_COLOUR[board.side];
+        if (board.squares[to - 1] == enemy_pawn || board.squares[to + 1] == enemy_pawn) {
+            board.ep_square = (from + to) / 2;
+            board.key ^= en_passant_key(board.ep_square);
+        }
+    }
+
+    // 8. Fifty-move counter.
+    board.fifty_count++;
+    if (piece & PAWN_FLAGS) board.fifty_count = 0;
+
+    // 9. Capture.
+    const int cs = move_is_en_passant(move) ? to ^ 16 : to;
+    const int victim = board.squares[cs];
+    if (victim != EMPTY) {
+        undo.capture_square = static_cast<std::uint8_t>(cs);
+        undo.captured = 1;
+        undo.captured_piece = static_cast<std::uint8_t>(victim);
+        undo.capture_index = board.list_index[cs];
+        remove_piece(board, cs, victim, true);
+        board.fifty_count = 0;
+    }
+
+    // 10. The piece itself; a promoted piece takes the pawn's list position.
+    if (move_is_promotion(move)) {
+        const int i = board.list_index[from];
+        remove_piece(board, from, piece, true);
+        add_piece(board, PROMOTION_KINDS[(move >> 12) & 3] | mover, to, i, true);
+    } else {
+        move_piece(board, from, to, piece, true);
+    }
+
+    // 11. Castling: the rook follows.
+    if (move_is_castle(move)) {
+        const CastleRook& r = castle_rook(to);
+        move_piece(board, r.rook_from, r.rook_to, ROOK_FLAG | mover, true);
+    }
+}
+
+void unmake_move(Board& board, int move, const UndoRecord& undo) {
+    const int from = move_from_square(move);
+    const int to = move_to_square(move);
+    const int piece = board.squares[to];
+    const int mover = undo.side;
+
+    if (move_is_castle(move)) {
+        const CastleRook& r = castle_rook(to);
+        const int i = board.list_index[r.rook_to];
+        board.squares[r.rook_to] = EMPTY;
+        board.list_index[r.rook_to] = NO_LIST_INDEX;
+        board.squares[r.rook_from] = static_cast<std::uint8_t>(ROOK_FLAG | mover);
+        board.list_index[r.rook_from] = static_cast<std::uint8_t>(i);
+        board.piece_list[i] = static_cast<std::uint8_t>(r.rook_from);
+    }
+
+    if (move_is_promotion(move)) {
+        const int i = board.list_index[to];
+        remove_piece(board, to, piece, false);
+        add_piece(board, PAWN_OF_COLOUR[mover], from, i, false);
+    } else {
+        const int i = board.list_index[to];
+        board.squares[to] = EMPTY;
+        board.list_index[to] = NO_LIST_INDEX;
+        board.squares[from] = static_cast<std::uint8_t>(piece);
+        board.list_index[from] = static_cast<std::uint8_t>(i);
+        board.piece_list[i] = static_cast<std::uint8_t>(from);
+    }
+
+    if (undo.captured) add_piece(board, undo.captured_piece, undo.capture_square, undo.capture_index, false);
+
+    board.side = undo.side;
+    board.castle_rights = undo.castle_rights;
+    board.ep_square = undo.ep_square;
+    board.fifty_count = undo.fifty_count;
+    board.opening_sum = undo.opening_sum;
+    board.endgame_sum = undo.endgame_sum;
+    board.key = undo.key;
+    board.pawn_key = undo.pawn_key;
+    board.material_key = undo.material_key;
+    board.history_size--;
+}
+
+void make_null_move(Board& board, UndoRecord& undo) {
+    undo.side = static_cast<std::uint8_t>(board.side);
+    undo.ep_square = static_cast<std::uint8_t>(board.ep_square);
+    undo.fifty_count = static_cast<std::uint16_t>(board.fifty_count);
+    undo.key = board.key;
+    board.key_history[board.history_size++] = board.key;
+    board.key ^= side_key();
+    board.side ^= 3;
+    if (board.ep_square != 0) {
+        board.key ^= en_passant_key(board.ep_square);
+        board.ep_square = 0;
+    }
+    board.fifty_count = 0;
+}
+
+void unmake_null_move(Board& board, const UndoRecord& undo) {
+    board.side = undo.side;
+    board.ep_square = undo.ep_square;
+    board.fifty_count = undo.fifty_count;
+    board.key = undo.key;
+    board.history_size--;
+}

@@ -1,0 +1,177 @@
+// Pseudo-legal move generation: piece moves, en passant, castling, and the
+// captures-and-promotions pass of the quiescence search. The order of output
+// follows the piece run and the direction tables, and is part of the search's
+// move order.
+#include "movegen/generate.h"
+
+#include "attack/attack_tables.h"
+#include "board/board.h"
+#include "movegen/move_list.h"
+
+namespace {
+
+constexpr int KIND_MASK = 0xFC;  // a piece code without its colour bits
+constexpr int RANK_2 = 1;
+constexpr int RANK_7 = 6;
+
+inline int plain_move(int from, int to) { return (SQUARE_TO_64[from] << 6) | SQUARE_TO_64[to]; }
+
+inline void add(MoveList& list, int from, int to) { move_list_add(list, plain_move(from, to)); }
+
+// Steps of a direction table in order, up to its closing 0.
+template <std::size_t N>
+inline void step_moves(const Board& board, MoveList& list, int s, const std::array<std::int8_t, N>& steps, int us) {
+    for (std::size_t i = 0; i + 1 < N; i++) {
+        const int t = s + steps[i];
+        const int cell = board.squares[t];
+        if (cell == EMPTY || (cell & (us ^ 3)) != 0) add(list, s, t);
+    }
+}
+
+template <std::size_t N>
+inline void slide_moves(const Board& board, MoveList& list, int s, const std::array<std::int8_t, N>& dirs, int them) {
+    for (std::size_t i = 0; i + 1 < N; i++) {
+        const int d = dirs[i];
+        int t = s + d;
+        while (board.squares[t] == EMPTY) {
+            add(list, s, t);
+            t += d;
+        }
+        if ((board.squares[t] & them) != 0) add(list, s, t);
+    }
+}
+
+template <std::size_t N>
+inline void step_captures(const Board& board, MoveList& list, int s, const std::array<std::int8_t, N>& steps, int them) {
+    for (std::size_t i = 0; i + 1 < N; i++) {
+        const int t = s + steps[i];
+        if ((board.squares[t] & them) != 0) add(list, s, t);
+    }
+}
+
+template <std::size_t N>
+inline void slide_captures(const Board& board, MoveList& list, int s, const std::array<std::int8_t, N>& dirs, int them) {
+    for (std::size_t i = 0; i + 1 < N; i++) {
+        const int d = dirs[i];
+        int t = s + d;
+        while (board.squares[t] == EMPTY) t += d;
+        if ((board.squares[t] & them) != 0) add(list, s, t);
+    }
+}
+
+}  // namespace
+
+void add_promotions(MoveList& list, int move) {
+    move_list_add(list, move | MOVE_PROMOTE_QUEEN);
+    move_list_add(list, move | MOVE_PROMOTE_KNIGHT);
+    move_list_add(list, move | MOVE_PROMOTE_ROOK);
+    move_list_add(list, move | MOVE_PROMOTE_BISHOP);
+}
+
+void add_pawn_move(MoveList& list, int from, int to) {
+    const int move = plain_move(from, to);
+    if (PROMOTION_SQUARE[to]) {
+        add_promotions(list, move);
+    } else {
+        move_list_add(list, move);
+    }
+}
+
+void gen_piece_moves(const Board& board, MoveList& list) {
+    const int us = board.side;
+    const int them = us ^ 3;
+    const std::uint8_t* run = board.piece_list + board.list_start[us];
+    for (int s; (s = *run) != 0; run++) {
+        switch (board.squares[s] & KIND_MASK) {
+        case WHITE_PAWN_FLAG:
+            if ((board.squares[s + 15] & them) != 0) add_pawn_move(list, s, s + 15);
+            if ((board.squares[s + 17] & them) != 0) add_pawn_move(list, s, s + 17);
+            if (board.squares[s + 16] != EMPTY) break;
+            add_pawn_move(list, s, s + 16);
+            if (rank_of(s) == RANK_2 && board.squares[s + 32] == EMPTY)
+                move_list_add(list, plain_move(s, s + 32) | MOVE_DOUBLE_STEP);
+            break;
+        case BLACK_PAWN_FLAG:
+            if ((board.squares[s - 17] & them) != 0) add_pawn_move(list, s, s - 17);
+            if ((board.squares[s - 15] & them) != 0) add_pawn_move(list, s, s - 15);
+            if (board.squares[s - 16] != EMPTY) break;
+            add_pawn_move(list, s, s - 16);
+            if (rank_of(s) == RANK_7 && board.squares[s - 32] == EMPTY)
+                move_list_add(list, plain_move(s, s - 32) | MOVE_DOUBLE_STEP);
+            break;
+        case KNIGHT_FLAG: step_moves(board, list, s, KNIGHT_DELTAS, us); break;
+        case BISHOP_FLAG: slide_moves(board, list, s, BISHOP_DIRECTIONS, them); break;
+        case ROOK_FLAG: slide_moves(board, list, s, ROOK_DIRECTIONS, them); break;
+        case BISHOP_FLAG | ROOK_FLAG: slide_moves(board, list, s, QUEEN_DIRECTIONS, them); break;
+        case KING_FLAG: step_moves(board, list, s, KING_DELTAS, us); break;
+        default: break;
+        }
+    }
+}
+
+// ep_square is trusted as it stands; make_move sets it only after a double step.
+void gen_en_passant(const Board& board, MoveList& list) {
+    const int e = board.ep_square;
+    if (e == 0) return;
+    if (board.side == WHITE) {
+        if (board.squares[e - 17] == WHITE_PAWN) move_list_add(list, plain_move(e - 17, e) | MOVE_EN_PASSANT);
+        if (board.squares[e - 15] == WHITE_PAWN) move_list_add(list, plain_move(e - 15, e) | MOVE_EN_PASSANT);
+    } else {
+        if (board.squares[e + 15] == BLACK_PAWN) move_list_add(list, plain_move(e + 15, e) | MOVE_EN_PASSANT);
+        if (board.squares[e + 17] == BLACK_PAWN) move_list_add(list, plain_move(e + 17, e) | MOVE_EN_PASSANT);
+    }
+}
+
+// The king's own square is not tested (never called in check) nor its
+// destination (the legality test checks it like any king move).
+void gen_castling(const Board& board, MoveList& list) {
+    const unsigned char* sq = board.squares;
+    if (board.side == WHITE) {
+        if ((board.castle_rights & CASTLE_WHITE_SHORT) && sq[SQ_F1] == EMPTY && sq[SQ_G1] == EMPTY &&
+            !square_is_attacked(board, BLACK, SQ_F1))
+            move_list_add(list, plain_move(SQ_E1, SQ_G1) | MOVE_CASTLE);
+        if ((board.castle_rights & CASTLE_WHITE_LONG) && sq[SQ_D1] == EMPTY && sq[SQ_C1] == EMPTY &&
+            sq[SQ_B1] == EMPTY && !square_is_attacked(board, BLACK, SQ_D1))
+            move_list_add(list, plain_move(SQ_E1, SQ_C1) | MOVE_CASTLE);
+    } else {
+        if ((board.castle_rights & CASTLE_BLACK_SHORT) && sq[SQ_F8] == EMPTY && sq[SQ_G8] == EMPTY &&
+            !square_is_attacked(board, WHITE, SQ_F8))
+            move_list_add(list, plain_move(SQ_E8, SQ_G8) | MOVE_CASTLE);
+        if ((board.castle_rights & CASTLE_BLACK_LONG) && sq[SQ_D8] == EMPTY && sq[SQ_C8] == EMPTY &&
+            sq[SQ_B8] == EMPTY && !square_is_attacked(board, WHITE, SQ_D8))
+            move_list_add(list, plain_move(SQ_E8, SQ_C8) | MOVE_CASTLE);
+    }
+}
+
+void gen_pseudo_legal(const Board& board, MoveList& list) {
+    list.count = 0;
+    gen_piece_moves(board, list);
+    gen_en_passant(board, list);
+    gen_castling(board, list);
+}
+
+void gen_tactical(const Board& board, MoveList& list) {
+    const int us = board.side;
+    const int them = us ^ 3;
+    const std::uint8_t* run = board.piece_list + board.list_start[us];
+    for (int s; (s = *run) != 0; run++) {
+        switch (board.squares[s] & KIND_MASK) {
+        case WHITE_PAWN_FLAG:
+            if ((board.squares[s + 15] & them) != 0) add_pawn_move(list, s, s + 15);
+            if ((board.squares[s + 17] & them) != 0) add_pawn_move(list, s, s + 17);
+            if (rank_of(s) == RANK_7 && board.squares[s + 16] == EMPTY) add_promotions(list, plain_move(s, s + 16));
+            break;
+        case BLACK_PAWN_FLAG:
+            if ((board.squares[s - 17] & them) != 0) add_pawn_move(list, s, s - 17);
+            if ((board.squares[s - 15] & them) != 0) add_pawn_move(list, s, s - 15);
+            if (rank_of(s) == RANK_2 && board.squares[s - 16] == EMPTY) add_promotions(list, plain_move(s, s - 16));
+            break;
+        case KNIGHT_FLAG: step_captures(board, list, s, KNIGHT_DELTAS, them); break;
+        case BISHOP_FLAG: slide_captures(board, list, s, BISHOP_DIRECTIONS, them); break;
+        case ROOK_FLAG: slide_captures(board, list, s, ROOK_DIRECTIONS, them); break;
+        case BISHOP_FLAG | ROOK_FLAG: slide_captures(board, list, s, QUEEN_DIRECTIONS, them); break;
+        case KING_FLAG: step_captures(board, list, s, KING_DELTAS, them); break;
+        default: break;
+        }
+    }
+}

@@ -1,0 +1,90 @@
+// Helpers shared by the attack, move generation and draw tests: table set-up,
+// boards from FEN, move text, and the perft suite kept in the repository.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "attack/attack_tables.h"
+#include "board/board.h"
+#include "board/keys.h"
+#include "board/make_move.h"
+#include "eval/pst.h"
+#include "movegen/move_list.h"
+#include "shell/position.h"
+
+inline void init_test_tables() {
+    init_square_tables();
+    init_piece_index();
+    init_attack_tables();
+    init_castle_masks();
+    init_piece_square_tables();
+    init_castle_keys();
+}
+
+// Boards are large (the key history); tests keep them on the heap.
+inline std::unique_ptr<Board> board_of(const char* fen) {
+    auto board = std::make_unique<Board>();
+    board_from_fen(*board, fen);
+    return board;
+}
+
+inline std::string move_text(int move) {
+    char text[8];
+    move_to_text(move, text, sizeof text);
+    return text;
+}
+
+// The moves of a list as space-separated coordinate text, in list order.
+inline std::string list_text(const MoveList& list) {
+    std::string out;
+    for (int i = 0; i < list.count; i++) {
+        if (i) out += ' ';
+        out += move_text(list.moves[i]);
+    }
+    return out;
+}
+
+inline std::vector<int> list_moves(const MoveList& list) { return {list.moves, list.moves + list.count}; }
+
+// The board as it was, except the key history slots past the end, which
+// make/unmake pairs leave written.
+inline bool same_board(const Board& before, const Board& after) {
+    Board copy = after;
+    for (int i = before.history_size; i < KEY_HISTORY_CAPACITY; i++) copy.key_history[i] = before.key_history[i];
+    return copy == before;
+}
+
+struct PerftCase {
+    std::string fen;
+    std::vector<std::uint64_t> counts;  // counts[d - 1] for depth d
+};
+
+inline std::vector<PerftCase> read_perft_suite() {
+    std::vector<PerftCase> cases;
+    std::ifstream in(std::string(KORVEL_SOURCE_DIR) + "/movegen/perft_suite.epd");
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto semicolon = line.find(';');
+        if (semicolon == std::string::npos) continue;
+        PerftCase c;
+        c.fen = line.substr(0, line.find_last_not_of(' ', semicolon - 1) + 1);
+        std::istringstream fields(line.substr(semicolon));
+        std::string depth;
+        std::uint64_t count;
+        while (fields >> depth >> count) c.counts.push_back(count);
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+class TablesEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { init_test_tables(); }
+};

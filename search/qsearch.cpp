@@ -1,0 +1,135 @@
+// The quiescence search below the main search's horizon.
+#include "search/qsearch.h"
+
+#include "attack/attack_info.h"
+#include "attack/see.h"
+#include "board/board.h"
+#include "board/draw.h"
+#include "board/make_move.h"
+#include "eval/evaluate.h"
+#include "movegen/evasions.h"
+#include "movegen/generate.h"
+#include "movegen/legality.h"
+#include "movegen/move_list.h"
+#include "movegen/quiet_checks.h"
+#include "search/ordering.h"
+#include "search/records.h"
+#include "search/score.h"
+
+namespace {
+
+constexpr int FIFTY_MOVE_PLIES = 100;
+// A checkmate at this node was excluded before the pruning, so the nearest
+// possible mate against the side to move lies two plies further down.
+constexpr int QUIESCENCE_MATE_MARGIN = 2;
+
+enum class Step { GO_ON, CUT };
+
+// Searches one move and updates best, alpha and the line; CUT on a fail high.
+Step search_move(Board& board, int move, int& alpha, int beta, int height, Move* pv, int checks_left, int& best) {
+    Move child_pv[PV_SIZE];
+    UndoRecord undo;
+    make_move(board, undo, move);
+    const int v = -quiescence_search(board, -beta, -alpha, height + 1, child_pv, checks_left - 1);
+    unmake_move(board, move, undo);
+    if (v > best) {
+        best = v;
+        pv_prepend(pv, child_pv, move);
+        if (v > alpha) {
+            alpha = v;
+            if (v >= beta) return Step::CUT;
+        }
+    }
+    return Step::GO_ON;
+}
+
+}  // namespace
+
+bool capture_is_good(int move, const Board& board) {
+    if (move_is_en_passant(move)) return true;
+    const int victim = board.squares[move_to_square(move)];
+    if (victim == EMPTY) return false;
+    const int mover = board.squares[move_from_square(move)];
+    return EXCHANGE_VALUE[PIECE_TO_INDEX[victim]] >= EXCHANGE_VALUE[PIECE_TO_INDEX[mover]];
+}
+
+int quiescence_search(Board& board, int alpha, int beta, int height, Move* pv, int checks_left) {
+    // 1. Count the node.
+    count_node();
+    pv[0] = MOVE_NONE;
+
+    // 2. Draws.
+    if (is_draw(board)) return 0;
+
+    // 3. Check and checkmate.
+    AttackInfo info;
+    compute_attack_info(info, board);
+    const bool in_check = info.checker_count > 0;
+    MoveList list;
+    if (in_check) {
+        gen_check_evasions(board, list, info, false);
+        if (list.count == 0) return height - SCORE_MATE;
+    }
+
+    // 4. Fifty-move rule, after checkmate, which takes priority.
+    if (board.fifty_count >= FIFTY_MOVE_PLIES) return 0;
+
+    // 5. Mate-distance pruning.
+    const int lo = height - SCORE_MATE + QUIESCENCE_MATE_MARGIN;
+    if (lo > alpha) {
+        alpha = lo;
+        if (lo >= beta) return lo;
+    }
+    const int hi = SCORE_MATE - 1 - height;
+    if (hi < beta) {
+        beta = hi;
+        if (hi <= alpha) return hi;
+    }
+
+    // 6. Height bound.
+    if (height >= MAX_SEARCH_HEIGHT) return evaluate_position(board);
+
+    // 7.-8. In check: every evasion, no stand pat.
+    int best = SCORE_NONE;
+    if (in_check) {
+        score_moves(list, board, height, MOVE_NONE);
+        for (int m = move_list_pick_best(list); m != MOVE_NONE; m = move_list_pick_best(list)) {
+            if (search_move(board, m, alpha, beta, height, pv, checks_left, best) == Step::CUT) break;
+        }
+        return best;
+    }
+
+    // 9. Stand pat.
+    best = evaluate_position(board);
+    if (best > alpha) {
+        alpha = best;
+        if (best >= beta) return best;
+    }
+
+    // 10. Captures, queen promotions and en passant.
+    list.count = 0;
+    gen_tactical(board, list);
+    gen_en_passant(board, list);
+    score_moves(list, board, height, MOVE_NONE);
+    for (int m = move_list_pick_best(list); m != MOVE_NONE; m = move_list_pick_best(list)) {
+        if (!pseudo_move_legal(board, m, info)) continue;
+        if (move_is_promotion(m) && (m & 0xF000) != MOVE_PROMOTE_QUEEN) continue;
+        if (!capture_is_good(m, board) && static_exchange(board, m) < 0) continue;
+        if (search_move(board, m, alpha, beta, height, pv, checks_left, best) == Step::CUT) return best;
+    }
+
+    // 11. Quiet checks.
+    if (checks_left > 0) {
+        list.count = 0;
+        gen_checking_quiets(list, board);
+        score_moves(list, board, height, MOVE_NONE);
+        for (int m = move_list_pick_best(list); m != MOVE_NONE; m = move_list_pick_best(list)) {
+            if (!pseudo_move_legal(board, m, info)) continue;
+            if (static_exchange(board, m) < 0) continue;
+            if (search_move(board, m, alpha, beta, height, pv, checks_left, best) == Step::CUT) return best;
+        }
+    }
+
+    // 12.
+    return best;
+}

@@ -1,0 +1,313 @@
+// The main search below the root, with the verification search behind the
+// null move, the enhanced transposition cut-off probe and the child depth rule.
+#include "search/search.h"
+
+#include "attack/attack_info.h"
+#include "attack/see.h"
+#include "board/board.h"
+#include "board/draw.h"
+#include "board/make_move.h"
+#include "eval/evaluate.h"
+#include "movegen/evasions.h"
+#include "movegen/generate.h"
+#include "movegen/legality.h"
+#include "movegen/move_list.h"
+#include "search/ordering.h"
+#include "search/qsearch.h"
+#include "search/records.h"
+#include "search/score.h"
+#include "search/tt.h"
+
+namespace {
+
+constexpr int FULL_NODE_DEPTH = 4;  // from here on a node polls, builds its list up front and runs the ETC pass
+constexpr int ETC_DEPTH = 4;
+constexpr int NULL_MOVE_MIN_DEPTH = 2;
+constexpr int FIFTY_MOVE_PLIES = 100;
+constexpr int WHITE_SEVENTH_RANK = 6;
+constexpr int BLACK_SEVENTH_RANK = 1;
+
+std::uint32_t key_low(const Board& board) { return static_cast<std::uint32_t>(board.key); }
+std::uint32_t key_high(const Board& board) { return static_cast<std::uint32_t>(board.key >> 32); }
+
+// The bound a table entry may cut with at the given depth, or 0. A shallower
+// entry still counts when it proves a mate for or against the side to move.
+int usable_bound(int entry_depth, int entry_bound, int entry_value, int depth, bool lower_mates) {
+    if (entry_depth >= depth) return entry_bound;
+    if (entry_value < -SCORE_MATE_LIMIT && (entry_bound & BOUND_UPPER)) return BOUND_UPPER;
+    if (lower_mates && entry_value > SCORE_MATE_LIMIT && (entry_bound & BOUND_LOWER)) return BOUND_LOWER;
+    return 0;
+}
+
+void copy_pv(Move* dst, const Move* src) {
+    int i = 0;
+    while (i < PV_SIZE - 1 && src[i] != MOVE_NONE) {
+        dst[i] = src[i];
+        i++;
+    }
+    dst[i] = MOVE_NONE;
+}
+
+bool null_move_allowed(const Board& board, int beta, int depth, int node_kind, bool in_check) {
+    if (search_settings.null_move == NullMoveMode::NEVER) return false;
+    if (depth < NULL_MOVE_MIN_DEPTH || node_kind == NODE_PV || in_check) return false;
+    if (is_mate_score(beta) || !side_has_pieces(board)) return false;
+    return search_settings.null_move != NullMoveMode::FAIL_HIGH || evaluate_position(board) >= beta;
+}
+
+bool aborted() { return search_limits.abort_search; }
+
+}  // namespace
+
+int child_depth(int move, Board& board, int depth, bool in_check, bool single_reply) {
+    int d = depth - 1;
+    const bool single_reply_extension = search_settings.single_reply_extension;
+    if (single_reply_extension && gives_check(board, move)) d++;
+    if (!single_reply_extension && in_check) d++;
+    if (single_reply_extension && single_reply) d++;
+    if (search_settings.pawn_push_extension && (board.squares[move_from_square(move)] & PAWN_FLAGS)) {
+        const int rank = rank_of(move_to_square(move));
+        const bool seventh = board.side == WHITE ? rank == WHITE_SEVENTH_RANK : rank == BLACK_SEVENTH_RANK;
+        if (seventh && static_exchange(board, move) >= 0) d++;
+    }
+    // Extensions only cancel the ply's reduction; a line never deepens.
+    if (d < 0) d = 0;
+    if (d > depth) d = depth;
+    return d;
+}
+
+int etc_probe(Board& board, Move* pv, int depth, int alpha, int /*beta*/, int height, int node_kind) {
+    pv[0] = MOVE_NONE;
+    if (is_draw(board)) return 0;
+    AttackInfo info;
+    compute_attack_info(info, board);
+    if (info.checker_count > 0) {
+        MoveList list;
+        if (!gen_check_evasions(board, list, info, true)) return height - SCORE_MATE;
+    }
+    if (board.fifty_count >= FIFTY_MOVE_PLIES) return 0;
+    int entry_move, entry_depth, entry_bound, entry_value;
+    if (depth >= 1 && (!search_settings.complete_pv || node_kind != NODE_PV) &&
+        hash_probe(key_low(board), key_high(board), entry_move, entry_depth, entry_bound, entry_value)) {
+        // Only what bounds the child from above helps the parent.
+        const int bound = usable_bound(entry_depth, entry_bound, entry_value, depth, false);
+        if (bound != 0) {
+            const int value = score_from_table(entry_value, height);
+            if (bound == BOUND_EXACT || ((bound & BOUND_UPPER) && value <= alpha)) return value;
+        }
+    }
+    return height >= MAX_SEARCH_HEIGHT ? evaluate_position(board) : ETC_UNKNOWN;
+}
+
+int verification_search(Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind,
+                        int hash_move, int& best_move_out) {
+    // 1.
+    count_node();
+    pv[0] = MOVE_NONE;
+    AttackInfo info;
+    compute_attack_info(info, board);
+    best_move_out = MOVE_NONE;
+    int best = SCORE_NONE;
+
+    // 2.
+    MoveList list;
+    gen_pseudo_legal(board, list);
+    score_moves(list, board, height, hash_move);
+
+    // 3. Every move with the full window.
+    Move child_pv[PV_SIZE];
+    for (int m = move_list_pick_best(list); m != MOVE_NONE; m = move_list_pick_best(list)) {
+        if (!pseudo_move_legal(board, m, info)) continue;
+        const int d = child_depth(m, board, depth, false, false);
+        UndoRecord undo;
+        make_move(board, undo, m);
+        const int v = -alpha_beta_search(board, -beta, -alpha, d, height + 1, child_pv, -node_kind);
+        unmake_move(board, m, undo);
+        if (aborted()) return 0;
+        if (v > best) {
+            pv_prepend(pv, child_pv, m);
+            best = v;
+            if (v > alpha) {
+                best_move_out = m;
+                if (v >= beta) return best;
+                alpha = v;
+            }
+        }
+    }
+
+    // 4.
+    return best == SCORE_NONE ? 0 : best;
+}
+
+int alpha_beta_search(Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind) {
+    // 1. The horizon: quiescence counts its own node.
+    if (depth <= 0) return quiescence_search(board, alpha, beta, height, pv, search_settings.checks_at_depth_zero);
+
+    // 2.-4. Count the node; poll at full nodes only.
+    const bool full_node = depth >= FULL_NODE_DEPTH || node_kind == NODE_PV;
+    count_node();
+    pv[0] = MOVE_NONE;
+    if (full_node && search_limits.check_countdown <= 0) {
+        search_limits.check_countdown += search_limits.check_period;
+        periodic_check();
+        if (aborted()) return 0;
+    }
+
+    // 5. Draws.
+    if (is_draw(board)) return 0;
+
+    // 6. Mate-distance pruning.
+    const int lo = height - SCORE_MATE;
+    if (lo > alpha) {
+        alpha = lo;
+        if (lo >= beta) return lo;
+    }
+    const int hi = SCORE_MATE - 1 - height;
+    if (hi < beta) {
+        beta = hi;
+        if (hi <= alpha) return hi;
+    }
+
+    // 7. Transposition table.
+    int hash_move = MOVE_NONE;
+    int entry_move, entry_depth, entry_bound, entry_value;
+    if (hash_probe(key_low(board), key_high(board), entry_move, entry_depth, entry_bound, entry_value)) {
+        hash_move = entry_move;
+        if (!search_settings.complete_pv || node_kind != NODE_PV) {
+            const int bound = usable_bound(entry_depth, entry_bound, entry_value, depth, true);
+            if (bound != 0) {
+                const int value = score_from_table(entry_value, height);
+                if (bound == BOUND_EXACT || ((bound & BOUND_LOWER) && value >= beta) ||
+                    ((bound & BOUND_UPPER) && value <= alpha))
+                    return value;
+            }
+        }
+    }
+
+    // 8. Height bound.
+    if (height >= MAX_SEARCH_HEIGHT) return evaluate_position(board);
+
+    // 9. Check information.
+    AttackInfo info;
+    compute_attack_info(info, board);
+    const bool in_check = info.checker_count > 0;
+    bool single_reply = false;
+
+    // 10. Legal moves up front in check and at full nodes.
+    MoveList list;
+    bool list_is_legal = false;
+    if (in_check) {
+        gen_check_evasions(board, list, info, false);
+        if (list.count == 0) return height - SCORE_MATE;
+        single_reply = list.count == 1;
+        list_is_legal = true;
+    } else if (full_node) {
+        gen_pseudo_legal(board, list);
+        filter_legal(list, board, info);
+        if (list.count == 0) return 0;
+        list_is_legal = true;
+    }
+
+    // 11.
+    const int old_alpha = alpha;
+    int best = SCORE_NONE;
+    int best_move = MOVE_NONE;
+    Move child_pv[PV_SIZE];
+    UndoRecord undo;
+
+    // 12. Enhanced transposition cut-off: the children's table entries, in list order.
+    if (depth >= ETC_DEPTH) {
+        for (int i = 0; i < list.count; i++) {
+            const int m = list.moves[i];
+            const int d = child_depth(m, board, depth, in_check, single_reply);
+            make_move(board, undo, m);
+            const int v = -etc_probe(board, child_pv, d, -beta, -alpha, height + 1, -node_kind);
+            unmake_move(board, m, undo);
+            if (v > best) {
+                best = v;
+                pv_prepend(pv, child_pv, m);
+                if (v > alpha) {
+                    alpha = v;
+                    best_move = m;
+                    if (v >= beta) goto record;
+                }
+            }
+        }
+    }
+
+    // 13. Null move, verified in thin endgames where zugzwang is likely.
+    if (null_move_allowed(board, beta, depth, node_kind, in_check)) {
+        const int reduction = search_settings.null_move_reduction;
+        const int d = depth - reduction - 1;
+        make_null_move(board, undo);
+        const int v = d > 0 ? -alpha_beta_search(board, -beta, -beta + 1, d, height + 1, child_pv, -NODE_SCOUT)
+                            : -quiescence_search(board, -beta, -beta + 1, height + 1, child_pv,
+                                                 search_settings.checks_below_null);
+        unmake_null_move(board, undo);
+        if (aborted()) return 0;
+        if (v >= beta) {
+            if (either_side_weak(board) && depth - reduction > 0) {
+                int verified_move = MOVE_NONE;
+                const int t = verification_search(board, alpha, beta, depth - reduction, height, child_pv, NODE_SCOUT,
+                                                  hash_move, verified_move);
+                if (aborted()) return 0;
+                if (t >= beta) {
+                    best = t;
+                    best_move = verified_move;
+                    copy_pv(pv, child_pv);
+                    goto record;
+                }
+            } else {
+                // A null-move result never becomes a mate score.
+                best = v > SCORE_MATE_LIMIT ? SCORE_MATE_LIMIT : v;
+                best_move = MOVE_NONE;
+                goto store;
+            }
+        }
+    }
+
+    // 14. Move loop; elsewhere than full nodes the list is pseudo-legal and
+    // each move is tested when it is picked.
+    if (!in_check && !full_node) gen_pseudo_legal(board, list);
+    score_moves(list, board, height, hash_move);
+    for (int m = move_list_pick_best(list); m != MOVE_NONE; m = move_list_pick_best(list)) {
+        if (!list_is_legal && !pseudo_move_legal(board, m, info)) continue;
+        const int d = child_depth(m, board, depth, in_check, single_reply);
+        make_move(board, undo, m);
+        int v;
+        if (best == SCORE_NONE) {
+            v = -alpha_beta_search(board, -beta, -alpha, d, height + 1, child_pv, -node_kind);
+        } else {
+            const int scout_kind = node_kind == NODE_PV ? NODE_SCOUT : -node_kind;
+            v = -alpha_beta_search(board, -alpha - 1, -alpha, d, height + 1, child_pv, scout_kind);
+            if (!aborted() && alpha < v && v < beta)
+                v = -alpha_beta_search(board, -beta, -alpha, d, height + 1, child_pv, NODE_PV);
+        }
+        unmake_move(board, m, undo);
+        if (aborted()) return 0;
+        if (v > best) {
+            pv_prepend(pv, child_pv, m);
+            best = v;
+            if (v > alpha) {
+                alpha = v;
+                best_move = m;
+                if (v >= beta) break;
+            }
+        }
+    }
+
+    // 15. Every pseudo-legal move was illegal: stalemate.
+    if (best == SCORE_NONE) best = 0;
+
+record:
+    // 16.
+    if (best_move != MOVE_NONE) record_good_move(best_move, height, board, depth);
+
+store:
+    // 17. Fail low gives an upper bound, fail high a lower bound.
+    {
+        const int bound = (best > old_alpha ? BOUND_LOWER : 0) | (best < beta ? BOUND_UPPER : 0);
+        hash_store(key_low(board), key_high(board), best_move, depth, bound, score_to_table(best, height));
+    }
+    return best;
+}

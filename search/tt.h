@@ -1,0 +1,54 @@
+// The transposition table: one engine-wide table of 16-byte entries, four
+// candidate slots per key, dated so that earlier searches' entries go first.
+#pragma once
+
+#include <cstdint>
+
+// Byte layout of one entry (16 bytes):
+//   0-3   key_low     low half of the position key; also selects the home slot
+//   4-7   key_high    high half
+//   8-9   move        best move or refutation, 0 if none
+//   10    depth       remaining depth of the search that produced the value
+//   11    date_bound  date 0..15 in the high nibble, bound code in the low two bits
+//   12-13 value       mate scores relative to the stored position
+//   14-15 reserved    written as 0, never read
+struct HashEntry {
+    std::uint32_t key_low;
+    std::uint32_t key_high;
+    std::uint16_t move;
+    std::uint8_t depth;
+    std::uint8_t date_bound;
+    std::int16_t value;
+    std::uint16_t reserved;
+};
+static_assert(sizeof(HashEntry) == 16);
+
+inline constexpr int HASH_DATES = 16;
+inline constexpr int HASH_SLOTS_PER_KEY = 4;
+inline constexpr int HASH_MIN_MEGABYTES = 1;
+inline constexpr int HASH_MAX_MEGABYTES = 1024;
+
+struct HashTable {
+    HashEntry* entries;  // null before the first "go"
+    int size;            // home slots + 3, so the last home slot has its three neighbours
+    int mask;            // home slots - 1
+    int date;
+    int age[HASH_DATES];  // age[d] = (date - d) mod 16
+    int used;             // entries stamped with the current date during this search
+};
+
+extern HashTable hash_table;
+
+// Start-up: no memory, size, mask, date and statistics 0, not allocated.
+void hash_reset_empty();
+// Allocates from the "Hash" option (clamped to 1..1024) the first time only.
+void hash_alloc();
+void hash_new_search(int date);
+// Every entry zeroed, date 0, used 0: the state right after allocation.
+void hash_clear();
+
+bool hash_probe(std::uint32_t key_low, std::uint32_t key_high, int& move, int& depth, int& bound, int& value);
+void hash_store(std::uint32_t key_low, std::uint32_t key_high, int move, int depth, int bound, int value);
+
+// The hashfull figure: per mille of the entries stamped in this search.
+double hash_full_per_mille();

@@ -1,0 +1,127 @@
+// The option table and "setoption". Values are kept as the text the GUI sent;
+// each reader converts it when it reads it.
+#include "shell/options.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "shell/console.h"
+
+namespace {
+
+constexpr int OPTION_COUNT = 13;
+
+struct OptionDefault {
+    const char* name;
+    const char* value;
+};
+
+// Table order is also the order of the "uci" reply.
+constexpr OptionDefault OPTION_DEFAULTS[OPTION_COUNT] = {
+    {"Hash", "16"},
+    {"OwnBook", "false"},
+    {"Ponder", "false"},
+    {"Log", "false"},
+    {"LogFile", "korvel.log"},
+    {"Aspiration Search", "false"},
+    {"Aspiration Window", "50"},
+    {"Complete PV", "true"},
+    {"NullMove", "Fail High"},
+    {"NullMove Reduction", "3"},
+    {"PawnPush Extension", "false"},
+    {"SingleReply Extension", "false"},
+    {"Checks in Quiescence", "Always"},
+};
+
+// The end entry (null name) stops every scan.
+OptionEntry option_table[OPTION_COUNT + 1] = {
+    {OPTION_DEFAULTS[0].name, nullptr},  {OPTION_DEFAULTS[1].name, nullptr},
+    {OPTION_DEFAULTS[2].name, nullptr},  {OPTION_DEFAULTS[3].name, nullptr},
+    {OPTION_DEFAULTS[4].name, nullptr},  {OPTION_DEFAULTS[5].name, nullptr},
+    {OPTION_DEFAULTS[6].name, nullptr},  {OPTION_DEFAULTS[7].name, nullptr},
+    {OPTION_DEFAULTS[8].name, nullptr},  {OPTION_DEFAULTS[9].name, nullptr},
+    {OPTION_DEFAULTS[10].name, nullptr}, {OPTION_DEFAULTS[11].name, nullptr},
+    {OPTION_DEFAULTS[12].name, nullptr}, {nullptr, nullptr},
+};
+
+void store_value(OptionEntry& entry, const char* value) {
+    std::free(entry.value);
+    entry.value = copy_string(value);
+}
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+void options_init() {
+    for (int i = 0; i < OPTION_COUNT; i++) store_value(option_table[i], OPTION_DEFAULTS[i].value);
+}
+
+OptionEntry* option_lookup(const char* name) {
+    if (name == nullptr) return nullptr;
+    for (OptionEntry* entry = option_table; entry->name != nullptr; entry++) {
+        if (text_equal_nocase(entry->name, name)) return entry;
+    }
+    return nullptr;
+}
+
+const char* option_value(const char* name) {
+    const OptionEntry* entry = option_lookup(name);
+    return entry != nullptr ? entry->value : nullptr;
+}
+
+bool option_bool(const char* name) {
+    const char* value = option_value(name);
+    if (value == nullptr) return false;
+    return text_equal_nocase(value, "true") || text_equal_nocase(value, "yes") || text_equal_nocase(value, "1");
+}
+
+int option_int(const char* name) {
+    const char* value = option_value(name);
+    if (value == nullptr) return 0;
+    // strtol rather than atoi: the same reading, but an overflow saturates
+    // instead of being undefined.
+    long number = std::strtol(value, nullptr, 10);
+    if (number > INT_MAX) return INT_MAX;
+    if (number < INT_MIN) return INT_MIN;
+    return static_cast<int>(number);
+}
+
+bool text_equal_nocase(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; a++, b++) {
+        if (ascii_lower(*a) != ascii_lower(*b)) return false;
+    }
+    return *a == *b;
+}
+
+char* copy_string(const char* text) {
+    std::size_t size = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(my_malloc(size));
+    std::memcpy(copy, text, size);
+    return copy;
+}
+
+void setoption_command(char* line) {
+    static constexpr char NAME_WORD[] = "name ";
+    static constexpr char VALUE_WORD[] = "value ";
+    char* name_word = std::strstr(line, NAME_WORD);
+    char* value_word = std::strstr(line, VALUE_WORD);
+    if (name_word == nullptr || value_word == nullptr || value_word < name_word) return;
+
+    char* name = name_word + (sizeof NAME_WORD - 1);
+    const char* value = value_word + (sizeof VALUE_WORD - 1);
+    // The name ends just before "value ", normally at the separating blank.
+    // In "name value ..." that character is the blank of "name " itself: the
+    // name is then empty, not the rest of the line.
+    if (value_word == name) {
+        name = value_word - 1;
+        *name = '\0';
+    } else {
+        value_word[-1] = '\0';
+    }
+
+    OptionEntry* entry = option_lookup(name);
+    if (entry == nullptr) return;
+    store_value(*entry, value);
+}

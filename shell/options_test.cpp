@@ -1,0 +1,150 @@
+// The option table: defaults, lookup without regard to case, the readers'
+// conversions, and how "setoption" lines are taken apart.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "shell/options.h"
+
+namespace {
+
+struct NamedValue {
+    const char* name;
+    const char* value;
+};
+
+constexpr NamedValue DEFAULTS[] = {
+    {"Hash", "16"},
+    {"OwnBook", "false"},
+    {"Ponder", "false"},
+    {"Log", "false"},
+    {"LogFile", "korvel.log"},
+    {"Aspiration Search", "false"},
+    {"Aspiration Window", "50"},
+    {"Complete PV", "true"},
+    {"NullMove", "Fail High"},
+    {"NullMove Reduction", "3"},
+    {"PawnPush Extension", "false"},
+    {"SingleReply Extension", "false"},
+    {"Checks in Quiescence", "Always"},
+};
+
+class Options : public ::testing::Test {
+protected:
+    void SetUp() override { options_init(); }
+};
+
+TEST_F(Options, DefaultsAndLookup) {
+    for (const NamedValue& d : DEFAULTS) {
+        ASSERT_NE(option_value(d.name), nullptr) << d.name;
+        EXPECT_STREQ(option_value(d.name), d.value) << d.name;
+    }
+    EXPECT_EQ(option_lookup("hash"), option_lookup("Hash"));
+    EXPECT_EQ(option_lookup("CHECKS IN QUIESCENCE"), option_lookup("Checks in Quiescence"));
+    EXPECT_EQ(option_lookup("Has"), nullptr);
+    EXPECT_EQ(option_lookup("Hash "), nullptr);
+    EXPECT_EQ(option_lookup(""), nullptr);
+    EXPECT_EQ(option_value("NoSuchOption"), nullptr);
+    // A second initialisation replaces changed values by the defaults again.
+    char line[] = "setoption name Hash value 99";
+    setoption_command(line);
+    options_init();
+    EXPECT_STREQ(option_value("Hash"), "16");
+}
+
+TEST(TextEqualNocase, Cases) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"", "", true},
+        {"Hash", "hASH", true},
+        {"Fail High", "fail high", true},
+        {"Hash", "Hash ", false},  // lengths differ
+        {"Hash", "Has", false},
+        {"", "a", false},
+        {"[", "{", false},  // 0x5B and 0x7B differ by the case bit but are no letters
+        {"@", "`", false},
+        {"\xC4", "\xE4", false},  // only ASCII letters fold
+        {"a1", "A1", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text_equal_nocase(c.a, c.b), c.equal) << '"' << c.a << "\" vs \"" << c.b << '"';
+        EXPECT_EQ(text_equal_nocase(c.b, c.a), c.equal) << '"' << c.b << "\" vs \"" << c.a << '"';
+    }
+}
+
+TEST_F(Options, ReadersConvertTheStoredText) {
+    struct BoolCase {
+        const char* value;
+        bool expected;
+    };
+    const BoolCase bools[] = {
+        {"true", true}, {"TRUE", true}, {"Yes", true}, {"1", true},     {"false", false}, {"no", false},
+        {"0", false},   {"", false},    {"on", false}, {" true", false}, {"true ", false}, {"11", false},
+    };
+    for (const BoolCase& c : bools) {
+        std::string line = std::string("setoption name Log value ") + c.value;
+        setoption_command(line.data());
+        EXPECT_EQ(option_bool("Log"), c.expected) << '"' << c.value << '"';
+    }
+
+    struct IntCase {
+        const char* value;
+        int expected;
+    };
+    const IntCase ints[] = {
+        {"32", 32},          {"  \t42", 42},     {"+7", 7},          {"-3", -3},
+        {"12abc", 12},       {"abc", 0},         {"", 0},            {"- 5", 0},
+        {"0x10", 0},         {"2147483647", INT_MAX},                {"-2147483648", INT_MIN},
+        {"99999999999999999999", INT_MAX},       {"-99999999999999999999", INT_MIN},
+    };
+    for (const IntCase& c : ints) {
+        std::string line = std::string("setoption name Hash value ") + c.value;
+        setoption_command(line.data());
+        EXPECT_EQ(option_int("Hash"), c.expected) << '"' << c.value << '"';
+    }
+    EXPECT_EQ(option_int("NoSuchOption"), 0);
+}
+
+TEST_F(Options, SetoptionTakesTheLineApart) {
+    struct Case {
+        const char* line;
+        const char* option;
+        const char* expected;  // the option's value afterwards
+    };
+    const Case cases[] = {
+        {"setoption name Aspiration Window value 80", "Aspiration Window", "80"},
+        {"setoption name hash value 32", "Hash", "32"},
+        {"setoption name NullMove value never", "NullMove", "never"},
+        {"setoption name LogFile value  a  b ", "LogFile", " a  b "},
+        {"setoption name Hash value ", "Hash", ""},
+        {"setoption name Hash value 1 value 2", "Hash", "1 value 2"},
+        {"setoption name Checks in Quiescence value After NullMove", "Checks in Quiescence", "After NullMove"},
+        // Each of these changes nothing.
+        {"setoption name Hash  value 64", "Hash", "16"},  // the name ends in a blank
+        {"setoption name Hash value", "Hash", "16"},      // no "value " with its blank
+        {"setoption name Hash", "Hash", "16"},
+        {"setoption value 8 name Hash", "Hash", "16"},  // value before name
+        {"setoption name Hashes value 8", "Hash", "16"},
+        {"setoption name\tHash value 8", "Hash", "16"},
+        {"setoption name value Hash", "Hash", "16"},  // an empty name
+    };
+    for (const Case& c : cases) {
+        options_init();
+        std::string line = c.line;
+        setoption_command(line.data());
+        EXPECT_STREQ(option_value(c.option), c.expected) << c.line;
+        // No other option moves.
+        for (const NamedValue& d : DEFAULTS) {
+            if (!text_equal_nocase(d.name, c.option)) {
+                EXPECT_STREQ(option_value(d.name), d.value) << c.line;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+// The engine binary driven through its standard input: exact replies, silence,
+// line endings, end of input, "quit", the log file and hostile lines.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "shell/engine_process.h"
+
+namespace {
+
+const std::string DEFAULT_UCI_REPLY =
+    "id name Korvel 1.0\n"
+    "id author Tavelmoor\n"
+    "option name Hash type spin default 16 min 1 max 1024\n"
+    "option name OwnBook type check default false\n"
+    "option name Ponder type check default false\n"
+    "option name Log type check default false\n"
+    "option name LogFile type string default korvel.log\n"
+    "option name Aspiration Search type check default false\n"
+    "option name Aspiration Window type spin default 50 min 1 max 300\n"
+    "option name Complete PV type check default true\n"
+    "option name NullMove type combo default Fail High var Always var Fail High var Never\n"
+    "option name NullMove Reduction type spin default 3 min 1 max 3\n"
+    "option name PawnPush Extension type check default false\n"
+    "option name SingleReply Extension type check default false\n"
+    "option name Checks in Quiescence type combo default Always var Always var After NullMove var Never\n"
+    "uciok\n";
+
+// The "uci" reply with some of its lines replaced (whole lines, old -> new).
+std::string uci_reply_with(const std::vector<std::pair<std::string, std::string>>& changes) {
+    std::string reply = DEFAULT_UCI_REPLY;
+    for (const auto& [from, to] : changes) {
+        std::size_t at = reply.find(from + "\n");
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "not in the uci reply: " << from;
+        } else {
+            reply.replace(at, from.size(), to);
+        }
+    }
+    return reply;
+}
+
+// The reply as the log holds it: every line with the "> " prefix.
+std::string logged_replies(const std::string& reply) {
+    std::istringstream lines(reply);
+    std::string line, out;
+    while (std::getline(lines, line)) out += "> " + line + "\n";
+    return out;
+}
+
+enum class Stdin {
+    PIPE,            // input written, then the pipe is closed
+    PIPE_LEFT_OPEN,  // input written, the pipe stays open: only "quit" ends the engine
+    REGULAR_FILE,    // input read from a file
+    DIRECTORY,       // a descriptor that cannot be read: a read error
+};
+
+struct ExpectedFile {
+    std::string name;
+    bool exists;
+    std::string content;
+};
+
+struct Scenario {
+    const char* title;
+    std::string input;
+    std::string output;
+    std::vector<ExpectedFile> files = {};
+    Stdin stdin_kind = Stdin::PIPE;
+    std::string error_text = "";
+    int abort_signal = 0;  // 0: a normal exit with status 0
+};
+
+const std::string HASH_16 = "option name Hash type spin default 16 min 1 max 1024";
+
+std::vector<Scenario> scenarios() {
+    const std::string logging_reply =
+        uci_reply_with({{HASH_16, "option name Hash type spin default 8 min 1 max 1024"},
+                        {"option name Log type check default false", "option name Log type check default TRUE"}});
+    return {
+        {"uci right after start lists the defaults in order", "uci\n", DEFAULT_UCI_REPLY},
+        {"uci after setoption advertises the values verbatim",
+         "setoption name hash value 32\n"
+         "setoption name LogFile value my  game.log \n"
+         "setoption name nullmove value never\n"
+         "setoption name Ponder value \n"
+         "uci\n",
+         uci_reply_with({
+             {HASH_16, "option name Hash type spin default 32 min 1 max 1024"},
+             {"option name LogFile type string default korvel.log",
+              "option name LogFile type string default my  game.log "},
+             {"option name NullMove type combo default Fail High var Always var Fail High var Never",
+              "option name NullMove type combo default never var Always var Fail High var Never"},
+             {"option name Ponder type check default false", "option name Ponder type check default "},
+         })},
+        {"isready is answered only when the line is exactly isready",
+         "isready\nisready \nIsready\n isready\nISREADY\nisready\n", "readyok\nreadyok\n"},
+        {"debug, unknown, empty and misspelled lines are silent",
+         "debug on\ndebug\nucinewgame\nregister later\nxyzzy\n\n   \n\t\nuci \nUCI\nquit \nQuit\nisready\n",
+         "readyok\n"},
+        {"go, position and setoption without their blank are ignored",
+         "go\nposition\nsetoption\nsetoption name Hash\nuci\n", DEFAULT_UCI_REPLY},
+        {"CRLF lines read like LF lines; a lone CR inside stays", "uci\r\nisready\r\nisready\r\r\n",
+         DEFAULT_UCI_REPLY + "readyok\n"},
+        {"a last line without line feed runs, then end of input exits 0", "isready\nisready", "readyok\nreadyok\n"},
+        {"no input at all exits 0", "", ""},
+        {"quit exits 0 with the input still open and later lines unread", "isready\nquit\nisready\n", "readyok\n",
+         {}, Stdin::PIPE_LEFT_OPEN},
+        {"standard input may be a regular file", "uci\nisready\n", DEFAULT_UCI_REPLY + "readyok\n", {},
+         Stdin::REGULAR_FILE},
+        {"log: TRUE in capitals starts it with the next line; < and > in order, no CR",
+         "setoption name Log value TRUE\nisready\r\nsetoption name Hash value 8\nuci\n", "readyok\n" + logging_reply,
+         {{"korvel.log", true,
+           "< isready\n> readyok\n< setoption name Hash value 8\n< uci\n" + logged_replies(logging_reply)}}},
+        {"log: a new LogFile takes the following lines; an unknown word switches it off",
+         "setoption name Log value yes\nisready\nsetoption name LogFile value second.log\nisready\n"
+         "setoption name Log value maybe\nisready\n",
+         "readyok\nreadyok\nreadyok\n",
+         {{"korvel.log", true, "< isready\n> readyok\n< setoption name LogFile value second.log\n"},
+          {"second.log", true, "< isready\n> readyok\n< setoption name Log value maybe\n"}}},
+        {"log: no file while Log is false",
+         "isready\nsetoption name LogFile value other.log\nsetoption name Log value false\nuci\nisready\n",
+         "readyok\n" +
+             uci_reply_with({{"option name LogFile type string default korvel.log",
+                              "option name LogFile type string default other.log"}}) +
+             "readyok\n",
+         {{"korvel.log", false, ""}, {"other.log", false, ""}}},
+        {"log: a file that cannot be opened is skipped silently",
+         "setoption name LogFile value no-such-dir/k.log\nsetoption name Log value 1\nisready\n", "readyok\n",
+         {{"no-such-dir", false, ""}}},
+        {"a line of binary bytes, NUL included, is ignored",
+         std::string("\x01\x02\xff\xfe\x00uci\x1b[0m\x7f\n", 14) + "isready\n", "readyok\n"},
+        {"a 100,000-character line is ignored", std::string(100000, 'x') + "\nisready\n", "readyok\n"},
+        {"a line longer than 65,535 characters arrives in pieces of 65,535",
+         std::string(65535, 'x') + "isready\n" + std::string(65534, 'x') + "isready\n", "readyok\n"},
+        {"a read error is fatal with its message", "", "", {}, Stdin::DIRECTORY,
+         "my_file_read_line(): fgets(): Is a directory\n", SIGABRT},
+    };
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A fresh working directory per scenario, so that the log lands there.
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "korvel-protocol-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+};
+
+TEST(Protocol, Scenarios) {
+    for (const Scenario& s : scenarios()) {
+        SCOPED_TRACE(s.title);
+        TempDir dir;
+        ASSERT_FALSE(dir.path.empty());
+        EngineStart start;
+        start.work_dir = dir.path.string();
+
+        EngineProcess engine;
+        if (s.stdin_kind == Stdin::REGULAR_FILE) {
+            start.stdin_path = (dir.path / "input.txt").string();
+            std::ofstream(start.stdin_path, std::ios::binary) << s.input;
+        } else if (s.stdin_kind == Stdin::DIRECTORY) {
+            start.stdin_path = dir.path.string();
+        }
+        ASSERT_TRUE(engine_start(engine, start));
+        if (engine.input_fd >= 0) {
+            EXPECT_TRUE(engine_send(engine, s.input));
+            if (s.stdin_kind == Stdin::PIPE) engine_close_input(engine);
+        }
+        EngineExit result = engine_wait(engine);
+
+        EXPECT_FALSE(result.timed_out);
+        if (s.abort_signal == 0) {
+            EXPECT_TRUE(result.exited);
+            EXPECT_EQ(result.exit_code, 0);
+        } else {
+            EXPECT_EQ(result.signal_number, s.abort_signal);
+        }
+        EXPECT_EQ(engine.output, s.output);
+        EXPECT_EQ(engine.error_text, s.error_text);
+        for (const ExpectedFile& file : s.files) {
+            std::filesystem::path path = dir.path / file.name;
+            EXPECT_EQ(std::filesystem::exists(path), file.exists) << file.name;
+            if (file.exists) {
+                EXPECT_EQ(read_file(path), file.content) << file.name;
+            }
+        }
+    }
+}
+
+// Interactive use: each reply arrives while the input stays open, so nothing
+// waits for end of input to be flushed.
+TEST(Protocol, RepliesArriveWhileInputStaysOpen) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine_start(engine));
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine_send_line(engine, "uci"));
+    ASSERT_TRUE(engine_read_until(engine, "uciok", ENGINE_DEFAULT_TIMEOUT_MS, &lines));
+    EXPECT_EQ(lines.size(), 16u);
+    ASSERT_TRUE(engine_send_line(engine, "isready"));
+    std::string line;
+    ASSERT_TRUE(engine_read_line(engine, line));
+    EXPECT_EQ(line, "readyok");
+    ASSERT_TRUE(engine_send_line(engine, "quit"));
+    EngineExit result = engine_wait(engine);
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(engine.output, "");
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// Start-up of the engine's tables and records. The order matters: later tables
+// are built from earlier ones, and the start position reads several of them.
+#include "shell/startup.h"
+
+#include "attack/attack_tables.h"
+#include "board/keys.h"
+#include "board/make_move.h"
+#include "board/types.h"
+#include "eval/material.h"
+#include "eval/pawn.h"
+#include "eval/pst.h"
+#include "search/records.h"
+#include "search/tt.h"
+#include "shell/go.h"
+
+void init_engine_tables() {
+    init_square_tables();
+    init_piece_index();
+    init_attack_tables();
+    init_castle_masks();
+    init_piece_square_tables();
+    init_castle_keys();
+    material_table_init();
+    pawn_table_init();
+    hash_reset_empty();  // memory comes with the first "go"; also clears the allocation flag
+    hold_bestmove = false;
+    bestmove_pending = false;
+    search_state_reset();
+}

@@ -1,0 +1,104 @@
+// The command handler: one line read and matched against the dispatch table,
+// and the commands the shell answers itself ("uci", "isready", "quit").
+#include "shell/uci.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "shell/console.h"
+#include "shell/go.h"
+#include "shell/options.h"
+#include "shell/position.h"
+
+namespace {
+
+// One line of at most LINE_BUFFER_SIZE - 1 characters; longer ones arrive in pieces.
+constexpr int LINE_BUFFER_SIZE = 65536;
+
+// How an option is advertised in the "uci" reply, in table order; the current
+// value is printed as the default.
+struct OptionAdvert {
+    const char* name;
+    const char* type;
+    const char* tail;  // range or choices after the default
+};
+
+constexpr OptionAdvert OPTION_ADVERTS[] = {
+    {"Hash", "spin", " min 1 max 1024"},
+    {"OwnBook", "check", ""},
+    {"Ponder", "check", ""},
+    {"Log", "check", ""},
+    {"LogFile", "string", ""},
+    {"Aspiration Search", "check", ""},
+    {"Aspiration Window", "spin", " min 1 max 300"},
+    {"Complete PV", "check", ""},
+    {"NullMove", "combo", " var Always var Fail High var Never"},
+    {"NullMove Reduction", "spin", " min 1 max 3"},
+    {"PawnPush Extension", "check", ""},
+    {"SingleReply Extension", "check", ""},
+    {"Checks in Quiescence", "combo", " var Always var After NullMove var Never"},
+};
+
+void uci_command(char*) {
+    send_line("id name Korvel 1.0");
+    send_line("id author Tavelmoor");
+    for (const OptionAdvert& advert : OPTION_ADVERTS) {
+        const char* value = option_value(advert.name);
+        send_line("option name %s type %s default %s%s", advert.name, advert.type, value != nullptr ? value : "",
+                  advert.tail);
+    }
+    send_line("uciok");
+}
+
+void ignore_command(char*) {}
+void go_command(char* line) { parse_go(line); }
+void isready_command(char*) { send_line("readyok"); }
+void ponderhit_line(char*) { ponderhit_command(); }
+void position_line(char* line) { position_command(line); }
+void quit_command(char*) { std::exit(0); }
+void stop_line(char*) { stop_command(); }
+
+enum class Match { BEGINS_WITH, IS };
+
+struct CommandRow {
+    Match match;
+    const char* text;
+    void (*run)(char* line);
+};
+
+// Tried in this order; the first row that matches runs. Case-sensitive, and a
+// "begins with" text includes its trailing blank.
+constexpr CommandRow COMMAND_TABLE[] = {
+    {Match::BEGINS_WITH, "debug ", ignore_command},
+    {Match::BEGINS_WITH, "go ", go_command},
+    {Match::IS, "isready", isready_command},
+    {Match::IS, "ponderhit", ponderhit_line},
+    {Match::BEGINS_WITH, "position ", position_line},
+    {Match::IS, "quit", quit_command},
+    {Match::BEGINS_WITH, "setoption ", setoption_command},
+    {Match::IS, "stop", stop_line},
+    {Match::IS, "uci", uci_command},
+};
+
+bool row_matches(const CommandRow& row, const char* line) {
+    if (row.match == Match::IS) return text_equal(line, row.text);
+    return std::strncmp(line, row.text, std::strlen(row.text)) == 0;
+}
+
+}  // namespace
+
+bool text_equal(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+void handle_command() {
+    // Local on purpose: a search started by this line polls for input and
+    // calls handle_command again, which must not overwrite this line.
+    char line[LINE_BUFFER_SIZE];
+    my_file_read_line(line, LINE_BUFFER_SIZE);
+    for (const CommandRow& row : COMMAND_TABLE) {
+        if (row_matches(row, line)) {
+            row.run(line);
+            return;
+        }
+    }
+    // Anything else is ignored without a reply.
+}
