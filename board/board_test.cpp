@@ -148,7 +148,9 @@ TEST(BoardFromFen, HugeHalfMoveFieldIsCapped) {
         board_from_fen(board, fen.c_str());
         EXPECT_EQ(board.fifty_count, c.expected) << c.counter;
         EXPECT_EQ(board.history_size, c.expected) << c.counter;
-        EXPECT_GT(board.fifty_count, c.expected > 100 ? 100 : -1);
+        if (c.expected > 100) {
+            EXPECT_GT(board.fifty_count, 100) << "no longer a fifty-move draw";
+        }
     }
     // A minus sign is no digit: the field is not read at all.
     board_from_fen(board, "4k3/8/8/8/8/8/8/4K2R w K - -5 80");

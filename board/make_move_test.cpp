@@ -35,7 +35,7 @@ bool mover_king_safe(const Board& b) {
     return !square_is_attacked(b, b.side, king_square(b, mover));
 }
 
-bool in_check(const Board& b);
+bool in_check(const Board& b) { return square_is_attacked(b, b.side ^ 3, king_square(b, b.side)); }
 
 struct PairStats {
     long pairs = 0;
@@ -99,8 +99,6 @@ long walk(Board& b, int depth, PairStats& stats, bool whole_record) {
     }
     return leaves;
 }
-
-bool in_check(const Board& b) { return square_is_attacked(b, b.side ^ 3, king_square(b, b.side)); }
 
 std::vector<int> legal_moves(Board& b) {
     MoveList list;

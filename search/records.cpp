@@ -14,6 +14,7 @@ SearchLimits search_limits;
 SearchState search_state;
 SearchSettings search_settings;
 bool search_running = false;
+bool search_reads_input = true;
 
 namespace {
 
@@ -133,7 +134,7 @@ void send_progress() {
 void periodic_check() {
     send_progress();
     // After a "stop" nothing more is read until the search is over.
-    while (!search_limits.stop_requested && stdin_has_input()) handle_command();
+    while (search_reads_input && !search_limits.stop_requested && stdin_has_input()) handle_command();
     if (search_limits.iteration_done &&
         (search_limits.stop_requested ||
          (search_limits.time_limited && search_state.elapsed >= search_limits.time_limit)))

@@ -79,6 +79,9 @@ extern SearchSettings search_settings;
 // A search is running inside "go": a nested "go" arriving through the
 // periodic check is ignored.
 extern bool search_running;
+// The periodic check runs the commands waiting on standard input; off for the
+// bench, whose input is no protocol. The search is the same either way.
+extern bool search_reads_input;
 
 void search_state_reset();
 // Fills search_settings from the option table, values clamped to their ranges.

@@ -1,9 +1,185 @@
-// The "go" command (placeholder until the search lands).
+// The "go" command with its time rule, "stop", "ponderhit", and the two flags
+// that hold a finished search's best move back.
 #include "shell/go.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/board.h"
+#include "search/driver.h"
+#include "search/records.h"
+#include "search/tt.h"
+#include "shell/console.h"
+#include "shell/position.h"
+#include "shell/reports.h"
+#include "shell/uci.h"
 
 bool hold_bestmove = false;
 bool bestmove_pending = false;
 
-void parse_go(const char*) {}
-void stop_command() {}
-void ponderhit_command() {}
+namespace {
+
+constexpr int DEFAULT_MOVES_TO_GO = 30;
+constexpr double TIME_RESERVE = 1.0;  // seconds always kept on the clock
+constexpr double SECONDS_PER_MILLISECOND = 0.001;
+constexpr int DECIMAL = 10;
+
+struct GoParameters {
+    double binc = -1.0, btime = -1.0, winc = -1.0, wtime = -1.0, movetime = -1.0;
+    int depth = -1, mate = -1, movestogo = -1;
+    std::int64_t nodes = -1;
+    bool infinite = false, ponder = false;
+};
+
+bool is_blank(char c) { return c == ' '; }
+
+// The next word at or after *cursor: its start and length; false at the end.
+bool next_word(const char*& cursor, const char*& word, int& length) {
+    while (is_blank(*cursor)) cursor++;
+    if (*cursor == '\0') return false;
+    word = cursor;
+    while (*cursor != '\0' && !is_blank(*cursor)) cursor++;
+    length = static_cast<int>(cursor - word);
+    return true;
+}
+
+bool word_is(const char* word, int length, const char* keyword) {
+    return static_cast<int>(std::strlen(keyword)) == length && std::strncmp(word, keyword, length) == 0;
+}
+
+// The standard conversion, held inside the int range so that huge numbers
+// cannot overflow. The word ends at a blank, which stops the conversion.
+int word_to_int(const char* word) {
+    errno = 0;
+    const long value = std::strtol(word, nullptr, DECIMAL);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+std::int64_t word_to_int64(const char* word) { return std::strtoll(word, nullptr, DECIMAL); }
+
+double word_to_seconds(const char* word) { return word_to_int(word) * SECONDS_PER_MILLISECOND; }
+
+GoParameters read_go_line(const char* line) {
+    GoParameters p;
+    const char* cursor = line;
+    const char* word = nullptr;
+    int length = 0;
+    next_word(cursor, word, length);  // "go" itself
+    while (next_word(cursor, word, length)) {
+        // Keywords without an argument.
+        if (word_is(word, length, "infinite")) {
+            p.infinite = true;
+            continue;
+        }
+        if (word_is(word, length, "ponder")) {
+            p.ponder = true;
+            continue;
+        }
+        if (word_is(word, length, "searchmoves")) continue;  // its moves are skipped as unknown words
+
+        static constexpr const char* WITH_ARGUMENT[] = {"binc", "btime", "depth", "mate", "movestogo",
+                                                        "movetime", "nodes", "winc", "wtime"};
+        const char* keyword = nullptr;
+        for (const char* k : WITH_ARGUMENT) {
+            if (word_is(word, length, k)) keyword = k;
+        }
+        if (keyword == nullptr) continue;
+        const char* argument = nullptr;
+        int argument_length = 0;
+        if (!next_word(cursor, argument, argument_length)) fatal_error("parse_go(): missing argument");
+
+        if (text_equal(keyword, "binc")) p.binc = word_to_seconds(argument);
+        else if (text_equal(keyword, "btime")) p.btime = word_to_seconds(argument);
+        else if (text_equal(keyword, "depth")) p.depth = word_to_int(argument);
+        else if (text_equal(keyword, "mate")) p.mate = word_to_int(argument);
+        else if (text_equal(keyword, "movestogo")) p.movestogo = word_to_int(argument);
+        else if (text_equal(keyword, "movetime")) p.movetime = word_to_seconds(argument);
+        else if (text_equal(keyword, "nodes")) p.nodes = word_to_int64(argument);
+        else if (text_equal(keyword, "winc")) p.winc = word_to_seconds(argument);
+        else if (text_equal(keyword, "wtime")) p.wtime = word_to_seconds(argument);
+    }
+    return p;
+}
+
+}  // namespace
+
+double go_time_limit(double time, double inc, int movestogo) {
+    if (movestogo <= 0) movestogo = DEFAULT_MOVES_TO_GO;
+    if (inc < 0.0) inc = 0.0;
+    const double usable = time - TIME_RESERVE;
+    double limit = (usable + inc * (movestogo - 1)) / movestogo;
+    if (limit > usable) limit = usable;
+    if (limit < 0.0) limit = 0.0;
+    return limit;
+}
+
+void parse_go(const char* line) {
+    // A "go" during a search breaks the protocol; the running search goes on untouched.
+    if (search_running) return;
+
+    const GoParameters p = read_go_line(line);
+    hash_alloc();
+    search_state_reset();
+
+    if (p.depth >= 0) {
+        search_limits.depth_limited = true;
+        search_limits.depth_limit = p.depth;
+    } else if (p.mate >= 0) {
+        search_limits.depth_limited = true;
+        const long long plies = 2LL * p.mate - 1;
+        search_limits.depth_limit = plies > INT_MAX ? INT_MAX : static_cast<int>(plies);
+    }
+
+    const bool white = game_board.side == WHITE;
+    const double time = white ? p.wtime : p.btime;
+    const double inc = white ? p.winc : p.binc;
+    if (p.movetime >= 0.0) {
+        search_limits.time_limited = true;
+        search_limits.time_limit = p.movetime;
+    } else if (time >= 0.0) {
+        search_limits.time_limited = true;
+        search_limits.time_limit = go_time_limit(time, inc, p.movestogo);
+    }
+
+    // The limit stays computed for a later "ponderhit".
+    if (p.infinite || p.ponder) {
+        search_limits.time_limited = false;
+        hold_bestmove = true;
+    } else {
+        hold_bestmove = false;
+    }
+    bestmove_pending = false;
+
+    run_search();
+    search_update_stats();
+
+    if (hold_bestmove)
+        bestmove_pending = true;
+    else
+        send_bestmove();
+}
+
+void stop_command() {
+    hold_bestmove = false;
+    if (bestmove_pending) {
+        bestmove_pending = false;
+        send_bestmove();
+    } else {
+        search_limits.stop_requested = true;
+    }
+}
+
+void ponderhit_command() {
+    hold_bestmove = false;
+    if (bestmove_pending) {
+        bestmove_pending = false;
+        send_bestmove();
+    } else {
+        search_limits.time_limited = true;
+    }
+}

@@ -10,3 +10,7 @@ extern bool bestmove_pending;
 void parse_go(const char* line);
 void stop_command();
 void ponderhit_command();
+
+// The time rule: one share of the own remaining time (seconds) with a
+// reserve kept, as a hard limit in seconds, never below 0.
+double go_time_limit(double time, double inc, int movestogo);

@@ -1,9 +1,60 @@
-// korvel-tool bench (not written yet).
+// korvel-tool bench [depth]: the fixed positions searched to one depth, each
+// from the fresh state of a newly started engine; the total node count is the
+// search's signature and is the same on every run.
 #include <cstdio>
+#include <cstdlib>
 
+#include "board/board.h"
+#include "search/bench_positions.h"
+#include "search/driver.h"
+#include "search/records.h"
+#include "search/tt.h"
+#include "shell/options.h"
+#include "shell/position.h"
+#include "shell/reports.h"
 #include "tool/commands.h"
 
-int tool_bench(int, char**) {
-    std::fprintf(stderr, "korvel-tool bench: not available yet\n");
-    return 2;
+namespace {
+
+constexpr int BENCH_DEFAULT_DEPTH = 7;
+constexpr int MOVE_TEXT_SIZE = 16;
+constexpr double MILLISECONDS_PER_SECOND = 1000.0;
+
+}  // namespace
+
+int tool_bench(int argc, char** argv) {
+    const int depth = argc > 0 ? std::atoi(argv[0]) : BENCH_DEFAULT_DEPTH;
+    if (depth < 1 || depth > MAX_ITERATION_DEPTH) {
+        std::fprintf(stderr, "korvel-tool bench: depth must be 1 to %d\n", MAX_ITERATION_DEPTH);
+        return 2;
+    }
+    options_init();
+    hash_alloc();
+    // The searches are the engine's own; only their report lines are kept quiet.
+    reports_silent = true;
+    search_reads_input = false;
+
+    Stopwatch watch;
+    stopwatch_start(watch);
+    long long total_nodes = 0;
+    int number = 0;
+    for (const char* fen : BENCH_POSITIONS) {
+        board_from_fen(game_board, fen);
+        hash_clear();
+        search_state_reset();
+        search_limits.depth_limited = true;
+        search_limits.depth_limit = depth;
+        run_search();
+        char move[MOVE_TEXT_SIZE];
+        move_to_text(search_state.best_move, move, MOVE_TEXT_SIZE);
+        const long long nodes = search_state.nodes;
+        total_nodes += nodes;
+        std::printf("Position %2d: nodes %10lld bestmove %-5s  %s\n", ++number, nodes, move, fen);
+    }
+    const double seconds = stopwatch_elapsed(watch);
+    const double nps = seconds > 0.0 ? static_cast<double>(total_nodes) / seconds : 0.0;
+    std::printf("\nTotal time (ms) : %.0f\n", seconds * MILLISECONDS_PER_SECOND);
+    std::printf("Nodes searched  : %lld\n", total_nodes);
+    std::printf("Nodes/second    : %.0f\n", nps);
+    return 0;
 }

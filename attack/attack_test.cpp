@@ -1,0 +1,148 @@
+// The square-difference tables, the two attack queries, and the check and pin
+// information.
+#include <algorithm>
+#include <cstdlib>
+
+#include "attack/attack_info.h"
+#include "movegen/test_support.h"
+
+namespace {
+
+const auto* const tables = ::testing::AddGlobalTestEnvironment(new TablesEnvironment);
+
+TEST(AttackTables, SpotValues) {
+    EXPECT_EQ(DELTA_MASK(16), ROOK_FLAG | KING_FLAG);
+    EXPECT_EQ(DELTA_MASK(17), BISHOP_FLAG | KING_FLAG | WHITE_PAWN_FLAG);
+    EXPECT_EQ(DELTA_MASK(-15), BISHOP_FLAG | KING_FLAG | BLACK_PAWN_FLAG);
+    EXPECT_EQ(DELTA_MASK(33), KNIGHT_FLAG);
+    EXPECT_EQ(DELTA_MASK(18), KNIGHT_FLAG);
+    EXPECT_EQ(DELTA_MASK(32), ROOK_FLAG);
+    EXPECT_EQ(DELTA_MASK(0), 0);
+    EXPECT_EQ(DELTA_SLIDERS(17), BISHOP_FLAG);
+    EXPECT_EQ(DELTA_SLIDERS(-1), ROOK_FLAG);
+    EXPECT_EQ(DELTA_SLIDERS(33), 0);
+    EXPECT_EQ(DELTA_INC(-119), -17);
+    EXPECT_EQ(DELTA_INC(7), 1);
+    EXPECT_EQ(DELTA_INC(14), 0);
+    EXPECT_EQ(DELTA_INC(0), 0);
+    EXPECT_EQ(DELTA_INC(112), 16);
+}
+
+// Every pair of playing squares: the tables agree with a direct geometric
+// description of the lines and jumps between them.
+TEST(AttackTables, AgreeWithGeometryForEveryPair) {
+    for (int a = 0; a < 64; a++) {
+        for (int b = 0; b < 64; b++) {
+            const int df = (b & 7) - (a & 7), dr = (b >> 3) - (a >> 3);
+            const int delta = SQUARE_FROM_64[b] - SQUARE_FROM_64[a];
+            const bool straight = a != b && (df == 0 || dr == 0);
+            const bool diagonal = a != b && (df == dr || df == -dr);
+            const bool knight = df * df + dr * dr == 5;
+            const bool adjacent = a != b && df * df <= 1 && dr * dr <= 1;
+            EXPECT_EQ((DELTA_MASK(delta) & ROOK_FLAG) != 0, straight);
+            EXPECT_EQ((DELTA_MASK(delta) & BISHOP_FLAG) != 0, diagonal);
+            EXPECT_EQ((DELTA_MASK(delta) & KNIGHT_FLAG) != 0, knight);
+            EXPECT_EQ((DELTA_MASK(delta) & KING_FLAG) != 0, adjacent);
+            EXPECT_EQ((DELTA_MASK(delta) & WHITE_PAWN_FLAG) != 0, dr == 1 && df * df == 1);
+            EXPECT_EQ((DELTA_MASK(delta) & BLACK_PAWN_FLAG) != 0, dr == -1 && df * df == 1);
+            if (straight || diagonal) {
+                const int n = std::max(std::abs(df), std::abs(dr));
+                EXPECT_EQ(DELTA_INC(delta) * n, delta);
+            } else {
+                EXPECT_EQ(DELTA_INC(delta), 0);
+            }
+        }
+    }
+}
+
+TEST(AttackQueries, SquareIsAttacked) {
+    struct Case {
+        const char* fen;
+        int colour;
+        int square;
+        bool attacked;
+    };
+    const Case cases[] = {
+        {START_FEN, WHITE, square_at(4, 2), true},    // e3 by the d2 and f2 pawns
+        {START_FEN, WHITE, square_at(4, 3), false},   // e4
+        {START_FEN, BLACK, square_at(5, 5), true},    // f6 by the g8 knight
+        {START_FEN, WHITE, square_at(3, 0), true},    // d1 by its neighbours
+        {"4k3/8/8/8/p7/8/8/R3K3 w - - 0 1", WHITE, square_at(0, 3), true},   // a4, the pawn itself
+        {"4k3/8/8/8/p7/8/8/R3K3 w - - 0 1", WHITE, square_at(0, 4), false},  // a5, behind it
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", BLACK, square_at(4, 6), true},     // the king
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", BLACK, square_at(4, 7), false},    // its own square
+        {"4k3/8/8/8/8/8/1p6/4K3 w - - 0 1", BLACK, square_at(0, 0), true},   // black pawn attacks a1
+        {"4k3/8/8/8/8/8/1p6/4K3 w - - 0 1", BLACK, square_at(0, 2), false},  // not a3
+        {"4k3/8/8/8/8/8/1P6/4K3 w - - 0 1", WHITE, square_at(2, 2), true},   // white pawn attacks c3
+        {"4k3/8/8/8/8/8/1P6/4K3 w - - 0 1", WHITE, square_at(2, 0), false},  // not c1
+    };
+    for (const Case& c : cases) {
+        auto board = board_of(c.fen);
+        EXPECT_EQ(square_is_attacked(*board, c.colour, c.square), c.attacked) << c.fen << " " << c.square;
+    }
+}
+
+TEST(AttackQueries, LineMasksAttack) {
+    struct Case {
+        const char* fen;
+        int sq, target, colour;
+        bool masks;
+    };
+    const int e1 = square_at(4, 0), e2 = square_at(4, 1), e4 = square_at(4, 3), e8 = square_at(4, 7);
+    const Case cases[] = {
+        {"4r2k/8/8/8/8/8/4B3/4K3 w - - 0 1", e2, e1, BLACK, true},
+        {"4r2k/8/8/8/4n3/8/4B3/4K3 w - - 0 1", e2, e1, BLACK, false},  // another piece between
+        {"4b2k/8/8/8/8/8/4B3/4K3 w - - 0 1", e2, e1, BLACK, false},    // a bishop does not slide on files
+        {"4q2k/8/8/8/8/8/4B3/4K3 w - - 0 1", e2, e1, BLACK, true},
+        {"4R2k/8/8/8/8/8/4B3/4K3 w - - 0 1", e2, e1, BLACK, false},    // own rook
+        {"7k/8/8/8/8/8/4B3/4K3 w - - 0 1", e2, e1, BLACK, false},      // only the edge beyond
+        {"4k3/8/8/8/4N3/8/8/4RK2 w - - 0 1", e4, e8, WHITE, true},
+        {"4k3/8/8/8/4N3/8/4P3/4RK2 w - - 0 1", e4, e8, WHITE, false},
+        {"4k3/8/4p3/8/4N3/8/8/4RK2 w - - 0 1", e4, e8, WHITE, false},  // blocked towards the target
+    };
+    for (const Case& c : cases) {
+        auto board = board_of(c.fen);
+        EXPECT_EQ(line_masks_attack(*board, c.sq, c.target, c.colour), c.masks) << c.fen;
+    }
+}
+
+TEST(AttackInfo, ChecksAndBlockedLines) {
+    struct Case {
+        const char* fen;
+        int king;
+        std::vector<int> checkers, checker_dirs, pinners, pinner_dirs;
+    };
+    const int e1 = square_at(4, 0), e8 = square_at(4, 7), d3 = square_at(3, 2), b4 = square_at(1, 3);
+    const Case cases[] = {
+        {START_FEN, e1, {}, {}, {}, {}},
+        // Knight and bishop double check, in run order; the knight's direction is 0.
+        {"4k3/8/8/8/1b6/3n4/8/4K3 w - - 0 1", e1, {d3, b4}, {0, 15}, {}, {}},
+        {"4r2k/8/8/8/4B3/8/8/4K3 w - - 0 1", e1, {}, {}, {e8}, {16}},
+        {"4r2k/8/8/8/4n3/8/8/4K3 w - - 0 1", e1, {}, {}, {e8}, {16}},
+        {"4b2k/8/8/8/8/8/8/4K3 w - - 0 1", e1, {}, {}, {}, {}},
+        // Black to move: the lists are about black's king.
+        {"4k3/8/8/8/8/8/8/4R2K b - - 0 1", e8, {e1}, {-16}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        auto board = board_of(c.fen);
+        AttackInfo info;
+        compute_attack_info(info, *board);
+        EXPECT_EQ(info.king_square, c.king) << c.fen;
+        ASSERT_EQ(info.checker_count, static_cast<int>(c.checkers.size())) << c.fen;
+        ASSERT_EQ(info.pinner_count, static_cast<int>(c.pinners.size())) << c.fen;
+        for (int i = 0; i < info.checker_count; i++) {
+            EXPECT_EQ(info.checker_squares[i], c.checkers[i]) << c.fen;
+            EXPECT_EQ(info.checker_dirs[i], c.checker_dirs[i]) << c.fen;
+        }
+        for (int i = 0; i < info.pinner_count; i++) {
+            EXPECT_EQ(info.pinner_squares[i], c.pinners[i]) << c.fen;
+            EXPECT_EQ(info.pinner_dirs[i], c.pinner_dirs[i]) << c.fen;
+        }
+        EXPECT_EQ(info.checker_squares[info.checker_count], 0);
+        EXPECT_EQ(info.checker_dirs[info.checker_count], 0);
+        EXPECT_EQ(info.pinner_squares[info.pinner_count], 0);
+        EXPECT_EQ(info.pinner_dirs[info.pinner_count], 0);
+    }
+}
+
+}  // namespace
