@@ -16,46 +16,72 @@ constexpr int RANK_7 = 6;
 
 inline int plain_move(int from, int to) { return (SQUARE_TO_64[from] << 6) | SQUARE_TO_64[to]; }
 
-inline void add(MoveList& list, int from, int to) { move_list_add(list, plain_move(from, to)); }
+// origin is the origin's Square64 already shifted into place.
+inline void add(MoveList& list, int origin, int to) { move_list_add(list, origin | SQUARE_TO_64[to]); }
 
-// Steps of a direction table in order, up to its closing 0.
-template <std::size_t N>
-inline void step_moves(const Board& board, MoveList& list, int s, const std::array<std::int8_t, N>& steps, int us) {
-    for (std::size_t i = 0; i + 1 < N; i++) {
-        const int t = s + steps[i];
-        const int cell = board.squares[t];
-        if (cell == EMPTY || (cell & (us ^ 3)) != 0) add(list, s, t);
+// The move generators write through a local cursor and store the count once:
+// the count and the moves share a type, so appending through the list would
+// reload and store the count for every move.
+struct Cursor {
+    Move* out;
+};
+
+inline void put(Cursor& c, int move) { *c.out++ = static_cast<Move>(move); }
+
+inline void put_pawn_move(Cursor& c, int from, int to) {
+    const int move = plain_move(from, to);
+    if (PROMOTION_SQUARE[to]) {
+        put(c, move | MOVE_PROMOTE_QUEEN);
+        put(c, move | MOVE_PROMOTE_KNIGHT);
+        put(c, move | MOVE_PROMOTE_ROOK);
+        put(c, move | MOVE_PROMOTE_BISHOP);
+    } else {
+        put(c, move);
     }
 }
 
 template <std::size_t N>
-inline void slide_moves(const Board& board, MoveList& list, int s, const std::array<std::int8_t, N>& dirs, int them) {
+inline void step_moves_to(const Board& board, Cursor& c, int s, const std::array<std::int8_t, N>& steps, int them) {
+    const int origin = SQUARE_TO_64[s] << 6;
+    for (std::size_t i = 0; i + 1 < N; i++) {
+        const int t = s + steps[i];
+        const int cell = board.squares[t];
+        if (cell == EMPTY || (cell & them) != 0) put(c, origin | SQUARE_TO_64[t]);
+    }
+}
+
+template <std::size_t N>
+inline void slide_moves_to(const Board& board, Cursor& c, int s, const std::array<std::int8_t, N>& dirs, int them) {
+    const int origin = SQUARE_TO_64[s] << 6;
     for (std::size_t i = 0; i + 1 < N; i++) {
         const int d = dirs[i];
         int t = s + d;
         while (board.squares[t] == EMPTY) {
-            add(list, s, t);
+            put(c, origin | SQUARE_TO_64[t]);
             t += d;
         }
-        if ((board.squares[t] & them) != 0) add(list, s, t);
+        if ((board.squares[t] & them) != 0) put(c, origin | SQUARE_TO_64[t]);
     }
 }
 
+// Steps of a direction table in order, up to its closing 0.
 template <std::size_t N>
 inline void step_captures(const Board& board, MoveList& list, int s, const std::array<std::int8_t, N>& steps, int them) {
+    const int origin = SQUARE_TO_64[s] << 6;
     for (std::size_t i = 0; i + 1 < N; i++) {
         const int t = s + steps[i];
-        if ((board.squares[t] & them) != 0) add(list, s, t);
+        if ((board.squares[t] & them) != 0) add(list, origin, t);
     }
 }
 
 template <std::size_t N>
 inline void slide_captures(const Board& board, MoveList& list, int s, const std::array<std::int8_t, N>& dirs, int them) {
+    const int origin = SQUARE_TO_64[s] << 6;
     for (std::size_t i = 0; i + 1 < N; i++) {
         const int d = dirs[i];
         int t = s + d;
         while (board.squares[t] == EMPTY) t += d;
-        if ((board.squares[t] & them) != 0) add(list, s, t);
+        if ((board.squares[t] & them) != 0) add(list, origin, t);
     }
 }
 
@@ -80,33 +106,33 @@ void add_pawn_move(MoveList& list, int from, int to) {
 void gen_piece_moves(const Board& board, MoveList& list) {
     const int us = board.side;
     const int them = us ^ 3;
+    Cursor c{list.moves + list.count};
     const std::uint8_t* run = board.piece_list + board.list_start[us];
     for (int s; (s = *run) != 0; run++) {
         switch (board.squares[s] & KIND_MASK) {
         case WHITE_PAWN_FLAG:
-            if ((board.squares[s + 15] & them) != 0) add_pawn_move(list, s, s + 15);
-            if ((board.squares[s + 17] & them) != 0) add_pawn_move(list, s, s + 17);
+            if ((board.squares[s + 15] & them) != 0) put_pawn_move(c, s, s + 15);
+            if ((board.squares[s + 17] & them) != 0) put_pawn_move(c, s, s + 17);
             if (board.squares[s + 16] != EMPTY) break;
-            add_pawn_move(list, s, s + 16);
-            if (rank_of(s) == RANK_2 && board.squares[s + 32] == EMPTY)
-                move_list_add(list, plain_move(s, s + 32) | MOVE_DOUBLE_STEP);
+            put_pawn_move(c, s, s + 16);
+            if (rank_of(s) == RANK_2 && board.squares[s + 32] == EMPTY) put(c, plain_move(s, s + 32) | MOVE_DOUBLE_STEP);
             break;
         case BLACK_PAWN_FLAG:
-            if ((board.squares[s - 17] & them) != 0) add_pawn_move(list, s, s - 17);
-            if ((board.squares[s - 15] & them) != 0) add_pawn_move(list, s, s - 15);
+            if ((board.squares[s - 17] & them) != 0) put_pawn_move(c, s, s - 17);
+            if ((board.squares[s - 15] & them) != 0) put_pawn_move(c, s, s - 15);
             if (board.squares[s - 16] != EMPTY) break;
-            add_pawn_move(list, s, s - 16);
-            if (rank_of(s) == RANK_7 && board.squares[s - 32] == EMPTY)
-                move_list_add(list, plain_move(s, s - 32) | MOVE_DOUBLE_STEP);
+            put_pawn_move(c, s, s - 16);
+            if (rank_of(s) == RANK_7 && board.squares[s - 32] == EMPTY) put(c, plain_move(s, s - 32) | MOVE_DOUBLE_STEP);
             break;
-        case KNIGHT_FLAG: step_moves(board, list, s, KNIGHT_DELTAS, us); break;
-        case BISHOP_FLAG: slide_moves(board, list, s, BISHOP_DIRECTIONS, them); break;
-        case ROOK_FLAG: slide_moves(board, list, s, ROOK_DIRECTIONS, them); break;
-        case BISHOP_FLAG | ROOK_FLAG: slide_moves(board, list, s, QUEEN_DIRECTIONS, them); break;
-        case KING_FLAG: step_moves(board, list, s, KING_DELTAS, us); break;
+        case KNIGHT_FLAG: step_moves_to(board, c, s, KNIGHT_DELTAS, them); break;
+        case BISHOP_FLAG: slide_moves_to(board, c, s, BISHOP_DIRECTIONS, them); break;
+        case ROOK_FLAG: slide_moves_to(board, c, s, ROOK_DIRECTIONS, them); break;
+        case BISHOP_FLAG | ROOK_FLAG: slide_moves_to(board, c, s, QUEEN_DIRECTIONS, them); break;
+        case KING_FLAG: step_moves_to(board, c, s, KING_DELTAS, them); break;
         default: break;
         }
     }
+    list.count = static_cast<std::uint16_t>(c.out - list.moves);
 }
 
 // ep_square is trusted as it stands; make_move sets it only after a double step.

@@ -15,7 +15,7 @@ namespace {
 const auto* const tables = ::testing::AddGlobalTestEnvironment(new TablesEnvironment);
 
 #ifdef KORVEL_SANITIZED
-constexpr std::uint64_t PERFT_NODE_BUDGET = 250'000;
+constexpr std::uint64_t PERFT_NODE_BUDGET = 1'000'000;
 constexpr int AGREEMENT_DEPTH = 2;
 #else
 constexpr std::uint64_t PERFT_NODE_BUDGET = 5'000'000;

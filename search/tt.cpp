@@ -1,6 +1,7 @@
 // The transposition table: sizing from "Hash", dated replacement, probe and store.
 #include "search/tt.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "shell/console.h"
@@ -33,6 +34,9 @@ std::uint8_t stamp(int bound) { return static_cast<std::uint8_t>(hash_table.date
 }  // namespace
 
 void hash_reset_empty() {
+    // Only start-up resets the table; a test binary that runs start-up twice
+    // must not lose the first table.
+    std::free(hash_table.entries);
     hash_table.entries = nullptr;
     hash_table.size = 0;
     hash_table.mask = 0;
@@ -41,15 +45,20 @@ void hash_reset_empty() {
     hash_allocated = false;
 }
 
-void hash_alloc() {
-    if (hash_allocated) return;
+int hash_home_slots(int megabytes) {
     // Out-of-range values would give no home slot at all, or overflow the size.
-    const std::size_t bytes = static_cast<std::size_t>(clamp_megabytes(option_int("Hash"))) * MEGABYTE;
+    const std::size_t bytes = static_cast<std::size_t>(clamp_megabytes(megabytes)) * MEGABYTE;
     std::size_t b = 1;
     while (b <= bytes) b *= 2;
-    const std::size_t home_slots = b / (2 * sizeof(HashEntry));
-    hash_table.size = static_cast<int>(home_slots) + HASH_SLOTS_PER_KEY - 1;
-    hash_table.mask = static_cast<int>(home_slots) - 1;
+    // The largest power of two not above bytes, in 16-byte entries.
+    return static_cast<int>(b / (2 * sizeof(HashEntry)));
+}
+
+void hash_alloc() {
+    if (hash_allocated) return;
+    const int home_slots = hash_home_slots(option_int("Hash"));
+    hash_table.size = home_slots + HASH_SLOTS_PER_KEY - 1;
+    hash_table.mask = home_slots - 1;
     hash_table.entries = static_cast<HashEntry*>(my_malloc(static_cast<std::size_t>(hash_table.size) * sizeof(HashEntry)));
     hash_allocated = true;
     hash_clear();

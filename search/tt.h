@@ -43,6 +43,8 @@ extern HashTable hash_table;
 void hash_reset_empty();
 // Allocates from the "Hash" option (clamped to 1..1024) the first time only.
 void hash_alloc();
+// Home slots for a "Hash" value in megabytes, after clamping.
+int hash_home_slots(int megabytes);
 void hash_new_search(int date);
 // Every entry zeroed, date 0, used 0: the state right after allocation.
 void hash_clear();

@@ -94,6 +94,10 @@ void handle_command() {
     // calls handle_command again, which must not overwrite this line.
     char line[LINE_BUFFER_SIZE];
     my_file_read_line(line, LINE_BUFFER_SIZE);
+    execute_command(line);
+}
+
+void execute_command(char* line) {
     for (const CommandRow& row : COMMAND_TABLE) {
         if (row_matches(row, line)) {
             row.run(line);

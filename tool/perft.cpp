@@ -2,16 +2,13 @@
 // counted with the search's own generators and legality tests.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-#include "attack/attack_tables.h"
 #include "board/board.h"
-#include "board/keys.h"
 #include "board/make_move.h"
 #include "movegen/move_list.h"
 #include "movegen/perft.h"
-#include "eval/pst.h"
 #include "shell/position.h"
+#include "tool/board_arg.h"
 #include "tool/commands.h"
 
 namespace {
@@ -21,17 +18,6 @@ constexpr int MAX_PERFT_DEPTH = 20;
 
 // Board records are large; the tool keeps its one board out of the stack.
 Board perft_board;
-
-// The tables perft reads. Building them again is harmless, so this stays
-// correct whether or not tool_init has built them already.
-void init_perft_tables() {
-    init_square_tables();
-    init_piece_index();
-    init_attack_tables();
-    init_castle_masks();
-    init_piece_square_tables();
-    init_castle_keys();
-}
 
 }  // namespace
 
@@ -46,8 +32,7 @@ int tool_perft(int argc, char** argv) {
         std::fprintf(stderr, "korvel-tool perft: depth must be 1..%d\n", MAX_PERFT_DEPTH);
         return 2;
     }
-    init_perft_tables();
-    board_from_fen(perft_board, std::strcmp(argv[0], "startpos") == 0 ? START_FEN : argv[0]);
+    tool_board_from_arg(perft_board, argv[0]);
 
     MoveList root;
     perft_legal_moves(perft_board, root);

@@ -1,0 +1,361 @@
+// The search functions on positions whose answers are known: child depths,
+// aspiration windows, root search rescoring, quiescence cases, mates, draws.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "attack/attack_info.h"
+#include "eval/evaluate.h"
+#include "movegen/perft.h"
+#include "search/ordering.h"
+#include "search/qsearch.h"
+#include "search/root.h"
+#include "search/search.h"
+#include "search/search_test_support.h"
+
+namespace {
+
+class SearchTest : public ::testing::Test {
+  protected:
+    void SetUp() override { search_test_start(); }
+    void TearDown() override { options_init(); }
+};
+
+int move_of(const char* fen, const char* text) {
+    Board board;
+    board_from_fen(board, fen);
+    return move_from_text(text, board);
+}
+
+TEST_F(SearchTest, ChildDepthExtensions) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* move;
+        bool single_reply_extension, pawn_push_extension;
+        bool in_check, single_reply;
+        int depth, expected;
+    };
+    const char* ROOK = "4k3/8/8/8/8/8/8/R3K3 w - - 0 1";
+    const char* WHITE_PUSH_SAFE = "k7/8/4P3/8/8/8/8/4K3 w - - 0 1";
+    const char* WHITE_PUSH_LOST = "4k3/8/4P3/8/8/8/8/4K3 w - - 0 1";
+    const char* BLACK_PUSH_SAFE = "4k3/8/8/8/8/4p3/8/K7 b - - 0 1";
+    const char* SIXTH_RANK = "k7/8/8/4P3/8/8/8/4K3 w - - 0 1";
+    const Case cases[] = {
+        {"quiet move", ROOK, "a1a2", false, false, false, false, 5, 4},
+        {"never below zero", ROOK, "a1a2", false, false, false, false, 1, 0},
+        {"in check, single-reply extension off", ROOK, "a1a2", false, false, true, false, 5, 5},
+        {"in check, single-reply extension on", ROOK, "a1a2", true, false, true, false, 5, 4},
+        {"giving check, single-reply extension on", ROOK, "a1a8", true, false, false, false, 5, 5},
+        {"giving check, single-reply extension off", ROOK, "a1a8", false, false, false, false, 5, 4},
+        {"single reply", ROOK, "a1a2", true, false, true, true, 5, 5},
+        {"single reply giving check is clamped", ROOK, "a1a8", true, false, true, true, 5, 5},
+        {"white push to the seventh", WHITE_PUSH_SAFE, "e6e7", false, true, false, false, 5, 5},
+        {"white push to the seventh, lost", WHITE_PUSH_LOST, "e6e7", false, true, false, false, 5, 4},
+        {"black push to the second", BLACK_PUSH_SAFE, "e3e2", false, true, false, false, 5, 5},
+        {"push to the sixth", SIXTH_RANK, "e5e6", false, true, false, false, 5, 4},
+        {"pawn-push extension off", WHITE_PUSH_SAFE, "e6e7", false, false, false, false, 5, 4},
+    };
+    for (const Case& c : cases) {
+        set_option("SingleReply Extension", c.single_reply_extension ? "true" : "false");
+        set_option("PawnPush Extension", c.pawn_push_extension ? "true" : "false");
+        read_search_settings();
+        Board board;
+        board_from_fen(board, c.fen);
+        const int move = move_from_text(c.move, board);
+        EXPECT_EQ(child_depth(move, board, c.depth, c.in_check, c.single_reply), c.expected) << c.name;
+    }
+}
+
+TEST(AspirationWindow, WindowAroundThePreviousValue) {
+    struct Case {
+        int previous, half_width, alpha, beta;
+    };
+    const Case cases[] = {
+        {35, 16, 19, 51},
+        {0, 300, -300, 300},
+        {SCORE_MATE_LIMIT - 44, 100, SCORE_MATE_LIMIT - 144, SCORE_MATE_LIMIT},
+        {-SCORE_MATE_LIMIT + 10, 50, -SCORE_MATE_LIMIT, -SCORE_MATE_LIMIT + 60},
+        {10 - SCORE_MATE, 50, -SCORE_MATE, 11 - SCORE_MATE},
+        {SCORE_MATE - 5, 50, SCORE_MATE - 6, SCORE_MATE},
+    };
+    for (const Case& c : cases) {
+        const AspirationWindow w = aspiration_window(c.previous, c.half_width);
+        EXPECT_EQ(w.alpha, c.alpha) << c.previous;
+        EXPECT_EQ(w.beta, c.beta) << c.previous;
+    }
+}
+
+TEST_F(SearchTest, OptionValuesAreClampedToTheirRanges) {
+    set_option("Aspiration Window", "0");
+    set_option("NullMove Reduction", "9");
+    read_search_settings();
+    EXPECT_EQ(search_settings.aspiration_window, 1);
+    EXPECT_EQ(search_settings.null_move_reduction, 3);
+    set_option("Aspiration Window", "-40");
+    set_option("NullMove Reduction", "-2");
+    read_search_settings();
+    EXPECT_EQ(search_settings.aspiration_window, 1);
+    EXPECT_EQ(search_settings.null_move_reduction, 1);
+    set_option("Aspiration Window", "100000");
+    read_search_settings();
+    EXPECT_EQ(search_settings.aspiration_window, 300);
+}
+
+TEST_F(SearchTest, ChecksInQuiescenceAndNullMoveReadings) {
+    struct Case {
+        const char* checks;
+        int at_depth_zero, below_null;
+    };
+    const Case cases[] = {{"Always", 1, 1}, {"after nullmove", 0, 1}, {"NEVER", 0, 0}, {"whatever", 1, 1}};
+    for (const Case& c : cases) {
+        set_option("Checks in Quiescence", c.checks);
+        read_search_settings();
+        EXPECT_EQ(search_settings.checks_at_depth_zero, c.at_depth_zero) << c.checks;
+        EXPECT_EQ(search_settings.checks_below_null, c.below_null) << c.checks;
+    }
+    set_option("NullMove", "never");
+    read_search_settings();
+    EXPECT_EQ(search_settings.null_move, NullMoveMode::NEVER);
+    set_option("NullMove", "ALWAYS");
+    read_search_settings();
+    EXPECT_EQ(search_settings.null_move, NullMoveMode::ALWAYS);
+    set_option("NullMove", "sometimes");
+    read_search_settings();
+    EXPECT_EQ(search_settings.null_move, NullMoveMode::FAIL_HIGH);
+}
+
+// A root search called directly, the way the driver prepares it.
+struct RootFixture {
+    Board board;
+    MoveList list;
+    explicit RootFixture(const char* fen) {
+        board_from_fen(board, fen);
+        perft_legal_moves(board, list);
+        read_search_settings();
+        hash_clear();
+        hash_new_search(1);
+        search_state_reset();
+    }
+    std::vector<int> moves() const { return std::vector<int>(list.moves, list.moves + list.count); }
+};
+
+TEST_F(SearchTest, RootSearchAllMovesFailLow) {
+    RootFixture root(START_FEN);
+    const std::vector<int> before = root.moves();
+    const int best = root_search(root.list, root.board, 5000, 5001, 3, 0, false);
+    EXPECT_LE(best, 5000);
+    EXPECT_EQ(search_state.best_move, before[0]);
+    EXPECT_EQ(search_state.best_bound, BOUND_UPPER);
+    EXPECT_EQ(root.moves(), before);
+    for (int i = 0; i < root.list.count; i++) EXPECT_EQ(root.list.scores[i], 5000);
+}
+
+TEST_F(SearchTest, RootSearchLaterMoveFailsHigh) {
+    // Rxd5 wins the queen; it stands fourth, behind three quiet moves.
+    const char* fen = "4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1";
+    RootFixture root(fen);
+    const int capture = move_of(fen, "d2d5");
+    std::vector<int> order = {move_of(fen, "e1f1"), move_of(fen, "e1e2"), move_of(fen, "d2a2"), capture};
+    for (int m : root.moves()) {
+        if (m != order[0] && m != order[1] && m != order[2] && m != capture) order.push_back(m);
+    }
+    ASSERT_EQ(order.size(), static_cast<std::size_t>(root.list.count));
+    for (int i = 0; i < root.list.count; i++) root.list.moves[i] = static_cast<Move>(order[i]);
+
+    root_search(root.list, root.board, 0, 100, 2, 0, false);
+    EXPECT_EQ(search_state.best_move, capture);
+    EXPECT_EQ(search_state.best_bound, BOUND_LOWER);
+    // The fail-high move first with beta, then the moves searched before it
+    // with old alpha, then the unreached ones, each group in its old order.
+    EXPECT_EQ(root.list.moves[0], capture);
+    EXPECT_EQ(root.list.scores[0], 100);
+    for (int i = 1; i <= 3; i++) {
+        EXPECT_EQ(root.list.moves[i], order[i - 1]);
+        EXPECT_EQ(root.list.scores[i], 0);
+    }
+    for (int i = 4; i < root.list.count; i++) {
+        EXPECT_EQ(root.list.moves[i], order[i]);
+        EXPECT_EQ(root.list.scores[i], SCORE_NONE);
+    }
+}
+
+TEST_F(SearchTest, RootSearchOfAnEmptyListRecordsNothing) {
+    RootFixture root("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    ASSERT_EQ(root.list.count, 0);
+    EXPECT_EQ(root_search(root.list, root.board, -SCORE_MATE, SCORE_MATE, 1, 0, true), SCORE_NONE);
+    EXPECT_EQ(search_state.best_move, MOVE_NONE);
+    EXPECT_EQ(search_state.best_bound, 0);
+}
+
+TEST(CaptureIsGood, ValueComparisonOfVictimAndMover) {
+    search_test_start();
+    struct Case {
+        const char* fen;
+        const char* move;
+        bool good;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", true},            // en passant
+        {"8/1P6/8/8/8/8/k7/4K3 w - - 0 1", "b7b8q", false},             // promotion without capture
+        {"r7/1P6/8/8/8/8/k7/4K3 w - - 0 1", "b7a8q", true},             // capturing promotion: pawn takes rook
+        {"4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", "e4d5", true},            // pawn takes queen
+        {"4k3/8/8/3r4/8/8/3Q4/4K3 w - - 0 1", "d2d5", false},           // queen takes rook
+        {"4k3/8/8/3b4/8/4N3/8/4K3 w - - 0 1", "e3d5", true},            // knight takes bishop
+        {"4k3/8/8/3n4/8/8/3R4/4K3 w - - 0 1", "d2d5", false},           // rook takes knight
+    };
+    for (const Case& c : cases) {
+        Board board;
+        board_from_fen(board, c.fen);
+        EXPECT_EQ(capture_is_good(move_from_text(c.move, board), board), c.good) << c.fen << " " << c.move;
+    }
+}
+
+struct QuiescenceOutcome {
+    int value;
+    std::int64_t nodes;
+    int first_move;
+};
+
+QuiescenceOutcome quiesce(const char* fen, int checks_left, int alpha = -SCORE_MATE, int beta = SCORE_MATE,
+                          int height = 0) {
+    Board board;
+    board_from_fen(board, fen);
+    search_state.nodes = 0;
+    Move pv[PV_SIZE];
+    const int value = quiescence_search(board, alpha, beta, height, pv, checks_left);
+    return {value, search_state.nodes, pv[0]};
+}
+
+int static_value(const char* fen) {
+    Board board;
+    board_from_fen(board, fen);
+    return evaluate_position(board);
+}
+
+TEST_F(SearchTest, QuiescenceCases) {
+    // Quiet, nothing to capture: the static evaluation, one node.
+    const char* quiet = "4k3/8/8/8/8/8/8/R3K3 w - - 0 1";
+    QuiescenceOutcome q = quiesce(quiet, 0);
+    EXPECT_EQ(q.value, static_value(quiet));
+    EXPECT_EQ(q.nodes, 1);
+    // With checks_left 1 the quiet check Ra8+ is tried too; its children try none.
+    q = quiesce(quiet, 1);
+    EXPECT_GT(q.nodes, 1);
+
+    // Mated: the mate score at this height.
+    const char* mated = "r1bqkbnr/pppp1Qpp/2n5/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 4";
+    EXPECT_EQ(quiesce(mated, 1, -SCORE_MATE, SCORE_MATE, 3).value, 3 - SCORE_MATE);
+    // The fifty-move counter at 100 does not hide the mate; without a mate it is a draw.
+    EXPECT_EQ(quiesce("r1bqkbnr/pppp1Qpp/2n5/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 100 60", 1).value, -SCORE_MATE);
+    EXPECT_EQ(quiesce("4k3/8/8/8/8/8/8/Q3K3 w - - 100 60", 1).value, 0);
+
+    // In check with evasions only: no stand pat, so the knight's fork costs
+    // the queen and the value falls far below the static one, and below alpha.
+    const char* forked = "4k3/8/8/8/8/8/2n5/Q3K3 w - - 0 1";
+    const int stand = static_value(forked);
+    q = quiesce(forked, 0, stand - 50, stand + 50);
+    EXPECT_LT(q.value, stand - 300);
+
+    // Only the queen promotion is searched, never the under-promotions.
+    q = quiesce("8/1P6/8/8/8/8/k7/4K3 w - - 0 1", 0);
+    EXPECT_EQ(q.nodes, 2);
+    EXPECT_EQ(move_text(q.first_move), "b7b8q");
+    // A queen promotion onto a guarded square is skipped; the capture-promotion is searched.
+    q = quiesce("r7/1P6/8/8/8/8/7k/4K3 w - - 0 1", 0);
+    EXPECT_EQ(q.nodes, 2);
+    EXPECT_EQ(move_text(q.first_move), "b7a8q");
+
+    // Queen takes rook: only when the exchange does not lose.
+    EXPECT_EQ(quiesce("8/8/2k5/3r4/8/8/3Q4/4K3 w - - 0 1", 0).nodes, 1);
+    q = quiesce("8/8/k7/3r4/8/8/3Q4/4K3 w - - 0 1", 0);
+    EXPECT_GT(q.nodes, 1);
+    EXPECT_EQ(move_text(q.first_move), "d2d5");
+
+    // En passant is searched.
+    q = quiesce("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", 0);
+    EXPECT_EQ(move_text(q.first_move), "e5d6");
+}
+
+TEST_F(SearchTest, MatesAreFoundAndScoredByDistance) {
+    struct Case {
+        const char* fen;
+        int depth;
+        const char* move;
+        int value;
+    };
+    const Case cases[] = {
+        {"1k6/ppp5/8/8/8/8/5PPP/3R2K1 w - - 0 1", 3, "d1d8", SCORE_MATE - 1},
+        {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", 4, "d5f6", SCORE_MATE - 3},
+        {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1", 6, "f6a6", SCORE_MATE - 5},
+        {"k7/8/1K6/8/8/8/8/7R b - - 0 1", 3, "a8b8", -SCORE_MATE + 2},
+    };
+    for (const Case& c : cases) {
+        const SearchOutcome r = search_position(c.fen, c.depth);
+        EXPECT_EQ(r.best_value, c.value) << c.fen;
+        EXPECT_EQ(move_text(r.best_move), c.move) << c.fen;
+        EXPECT_EQ(r.best_bound, BOUND_EXACT) << c.fen;
+    }
+}
+
+TEST_F(SearchTest, DrawsScoreZero) {
+    // Every move of a queen up runs past the fifty-move limit.
+    EXPECT_EQ(search_position("4k3/8/8/8/8/8/8/Q3K3 w - - 100 80", 4).best_value, 0);
+
+    // Black is a rook up, but White's only move repeats a position of the game.
+    board_from_fen(game_board, "7r/8/8/8/8/1pk5/8/K7 w - - 0 1");
+    play_moves(game_board, "a1b1 h8h7 b1a1 h7h8");
+    const SearchOutcome r = search_game_board(6);
+    EXPECT_EQ(move_text(r.best_move), "a1b1");
+    EXPECT_EQ(r.best_value, 0);
+}
+
+TEST_F(SearchTest, SingleLegalMoveIsSearchedToDepthOneOnly) {
+    const SearchOutcome r = search_position("7r/8/8/8/8/1pk5/8/K7 w - - 0 1", 12);
+    EXPECT_EQ(move_text(r.best_move), "a1b1");
+    EXPECT_EQ(r.best_depth, 1);
+    EXPECT_EQ(search_limits.depth_limit, 1);
+    EXPECT_TRUE(search_limits.iteration_done);
+}
+
+TEST_F(SearchTest, MatedOrStalemateRootRecordsNoMove) {
+    for (const char* fen : {"r1bqkbnr/pppp1Qpp/2n5/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 4",
+                            "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
+        const SearchOutcome r = search_position(fen, 5);
+        EXPECT_EQ(r.best_move, MOVE_NONE);
+        EXPECT_EQ(r.nodes, 1);
+        EXPECT_EQ(search_state.best_pv[0], MOVE_NONE);
+    }
+}
+
+TEST_F(SearchTest, RepeatedSearchesFromFreshStateAgreeNodeForNode) {
+    const char* fens[] = {START_FEN, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                          "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"};
+#ifdef KORVEL_SANITIZED
+    const int depth = 4;
+#else
+    const int depth = 6;
+#endif
+    for (const char* fen : fens) {
+        const SearchOutcome a = search_position(fen, depth);
+        const Board before = game_board;
+        const SearchOutcome b = search_game_board(depth);
+        EXPECT_EQ(a.nodes, b.nodes) << fen;
+        EXPECT_EQ(a.best_move, b.best_move) << fen;
+        EXPECT_EQ(a.best_value, b.best_value) << fen;
+        // The game position is never changed by a search.
+        EXPECT_TRUE(game_board == before) << fen;
+    }
+}
+
+TEST_F(SearchTest, NullMoveNeverMakesNoNullMove) {
+    // "Never" must change the tree: a search with null moves prunes.
+    const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    const std::int64_t with_null = search_position(fen, 5).nodes;
+    set_option("NullMove", "Never");
+    const std::int64_t without = search_position(fen, 5).nodes;
+    EXPECT_NE(with_null, without);
+}
+
+}  // namespace
