@@ -1,5 +1,6 @@
 // Console input and output: reading command lines, sending replies, the log
-// copy of both, the two hard failures, and the non-blocking input poll.
+// copy of both, the allocation that fails hard (fatal_error has a file of its
+// own), and the non-blocking input poll.
 #include "shell/console.h"
 
 #include <poll.h>
@@ -78,14 +79,6 @@ void send_line(const char* format, ...) {
     std::fwrite(buffer, 1, static_cast<std::size_t>(length) + 1, stdout);
     buffer[length] = '\0';
     log_line("> ", buffer);
-}
-
-void fatal_error(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    std::abort();
 }
 
 void* my_malloc(std::size_t size) {

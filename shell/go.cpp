@@ -2,7 +2,6 @@
 // that hold a finished search's best move back.
 #include "shell/go.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -53,7 +52,6 @@ bool word_is(const char* word, int length, const char* keyword) {
 // The standard conversion, held inside the int range so that huge numbers
 // cannot overflow. The word ends at a blank, which stops the conversion.
 int word_to_int(const char* word) {
-    errno = 0;
     const long value = std::strtol(word, nullptr, DECIMAL);
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;

@@ -1,0 +1,209 @@
+// A second, independent reading of FEN text on a plain 8 x 8 grid, used to
+// predict what board_from_fen must do with any text (accept with which
+// fields, or reject at which pos), and the board written back as FEN.
+// Shared by the FEN fuzz target and the randomized FEN test.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "board/board.h"
+
+struct FenModel {
+    bool accepted = false;
+    int error_pos = -1;    // when rejected
+    char grid[64] = {};    // by Square64, a piece letter or 0
+    int side = 0;
+    int castle_rights = 0;  // after dropping rights whose king or rook is away
+    int ep_square64 = -1;   // after dropping impossible squares
+    int fifty_count = 0;
+};
+
+namespace fen_model_detail {
+
+inline constexpr char MODEL_PIECE_LETTERS[] = "pPnNbBrRqQkK";
+inline constexpr int MODEL_MAX_PIECES = 16;
+
+inline bool is_piece_letter(char c) {
+    for (const char* p = MODEL_PIECE_LETTERS; *p != '\0'; p++)
+        if (*p == c) return true;
+    return false;
+}
+inline bool is_white_letter(char c) { return c >= 'A' && c <= 'Z'; }
+
+}  // namespace fen_model_detail
+
+inline FenModel fen_model_read(std::string_view text) {
+    using namespace fen_model_detail;
+    FenModel m;
+    std::size_t pos = 0;
+    auto peek = [&](std::size_t ahead = 0) { return pos + ahead < text.size() ? text[pos + ahead] : '\0'; };
+    auto reject = [&](std::size_t at) {
+        m.accepted = false;
+        m.error_pos = static_cast<int>(at);
+        return m;
+    };
+
+    for (int rank = 7; rank >= 0; rank--) {
+        int file = 0;
+        while (file < 8) {
+            const char c = peek();
+            if (c >= '1' && c <= '8') {
+                if (file + (c - '0') > 8) return reject(pos);
+                file += c - '0';
+            } else if (c != '\0' && is_piece_letter(c)) {
+                m.grid[8 * rank + file] = c;
+                file++;
+            } else {
+                return reject(pos);
+            }
+            pos++;
+        }
+        if (rank > 0) {
+            if (peek() != '/') return reject(pos);
+            pos++;
+        }
+    }
+    int white_kings = 0, black_kings = 0, white_pieces = 0, black_pieces = 0;
+    for (char c : m.grid) {
+        if (c == 0) continue;
+        (is_white_letter(c) ? white_pieces : black_pieces)++;
+        if (c == 'K') white_kings++;
+        if (c == 'k') black_kings++;
+    }
+    if (white_kings != 1 || black_kings != 1 || white_pieces > MODEL_MAX_PIECES || black_pieces > MODEL_MAX_PIECES)
+        return reject(pos);
+
+    if (peek() != ' ') return reject(pos);
+    pos++;
+    if (peek() == 'w') {
+        m.side = WHITE;
+    } else if (peek() == 'b') {
+        m.side = BLACK;
+    } else {
+        return reject(pos);
+    }
+    pos++;
+    if (peek() != ' ') return reject(pos);
+    pos++;
+
+    int rights = 0;
+    if (peek() == '-') {
+        pos++;
+    } else {
+        const char letters[] = "KQkq";
+        for (int i = 0; i < 4; i++) {
+            if (peek() == letters[i]) {
+                rights |= 1 << i;
+                pos++;
+            }
+        }
+    }
+    if (peek() != ' ') return reject(pos);
+    pos++;
+    // Square64: e1 4, a1 0, h1 7, e8 60, a8 56, h8 63.
+    if (m.grid[4] != 'K' || m.grid[7] != 'R') rights &= ~CASTLE_WHITE_SHORT;
+    if (m.grid[4] != 'K' || m.grid[0] != 'R') rights &= ~CASTLE_WHITE_LONG;
+    if (m.grid[60] != 'k' || m.grid[63] != 'r') rights &= ~CASTLE_BLACK_SHORT;
+    if (m.grid[60] != 'k' || m.grid[56] != 'r') rights &= ~CASTLE_BLACK_LONG;
+    m.castle_rights = rights;
+
+    if (peek() == '-') {
+        pos++;
+    } else {
+        const char f = peek();
+        if (f < 'a' || f > 'h') return reject(pos);
+        pos++;
+        const char r = peek();
+        if (r < '1' || r > '8') return reject(pos);
+        pos++;
+        const int file = f - 'a', rank = r - '1';
+        // The pawn that just made a double step stands in front of the
+        // square, and the square it came from is empty.
+        const bool white_moved = m.side == BLACK;
+        const int passed_rank = white_moved ? 2 : 5;
+        const int pawn_rank = white_moved ? 3 : 4;
+        const int origin_rank = white_moved ? 1 : 6;
+        if (rank == passed_rank && m.grid[8 * rank + file] == 0 && m.grid[8 * origin_rank + file] == 0 &&
+            m.grid[8 * pawn_rank + file] == (white_moved ? 'P' : 'p'))
+            m.ep_square64 = 8 * rank + file;
+    }
+
+    if (peek() == ' ' && peek(1) >= '0' && peek(1) <= '9') {
+        pos++;
+        long count = 0;
+        while (peek() >= '0' && peek() <= '9') {
+            count = count * 10 + (peek() - '0');
+            if (count > FIFTY_COUNT_LIMIT) count = FIFTY_COUNT_LIMIT;
+            pos++;
+        }
+        m.fifty_count = static_cast<int>(count);
+    }
+    m.accepted = true;
+    return m;
+}
+
+// Empty text when the board matches the model, else what differs.
+inline std::string fen_model_difference(const FenModel& m, const Board& board) {
+    using namespace fen_model_detail;
+    for (int s = 0; s < 64; s++) {
+        const int code = board.squares[SQUARE_FROM_64[s]];
+        char letter = 0;
+        for (int i = 0; i < 12; i++)
+            if (code != EMPTY && PIECE_CODES[i] == code) letter = MODEL_PIECE_LETTERS[i];
+        if (letter != m.grid[s]) return "square " + std::to_string(s);
+    }
+    if (board.side != m.side) return "side";
+    if (board.castle_rights != m.castle_rights) return "castle rights";
+    const int ep = m.ep_square64 < 0 ? 0 : SQUARE_FROM_64[m.ep_square64];
+    if (board.ep_square != ep) return "en passant square";
+    if (board.fifty_count != m.fifty_count) return "fifty count";
+    if (board.history_size != m.fifty_count) return "history size";
+    for (int i = 0; i < board.history_size; i++)
+        if (board.key_history[i] != 0) return "history key " + std::to_string(i);
+    return "";
+}
+
+// The board as FEN text (full-move number 1).
+inline std::string board_to_fen(const Board& board) {
+    using namespace fen_model_detail;
+    std::string fen;
+    for (int rank = 7; rank >= 0; rank--) {
+        int run = 0;
+        for (int file = 0; file < 8; file++) {
+            const int code = board.squares[square_at(file, rank)];
+            char letter = 0;
+            for (int i = 0; i < 12; i++)
+                if (code != EMPTY && PIECE_CODES[i] == code) letter = MODEL_PIECE_LETTERS[i];
+            if (letter == 0) {
+                run++;
+                continue;
+            }
+            if (run > 0) fen += static_cast<char>('0' + run);
+            run = 0;
+            fen += letter;
+        }
+        if (run > 0) fen += static_cast<char>('0' + run);
+        if (rank > 0) fen += '/';
+    }
+    fen += board.side == WHITE ? " w " : " b ";
+    const char letters[] = "KQkq";
+    bool any = false;
+    for (int i = 0; i < 4; i++) {
+        if (board.castle_rights & (1 << i)) {
+            fen += letters[i];
+            any = true;
+        }
+    }
+    if (!any) fen += '-';
+    fen += ' ';
+    if (board.ep_square == 0) {
+        fen += '-';
+    } else {
+        fen += static_cast<char>('a' + file_of(board.ep_square));
+        fen += static_cast<char>('1' + rank_of(board.ep_square));
+    }
+    fen += ' ' + std::to_string(board.fifty_count) + " 1";
+    return fen;
+}

@@ -1,0 +1,518 @@
+// The search through the real engine binary: the go/stop/ponderhit protocol
+// as a table of scripted sessions, reproducible node counts across fresh
+// processes for every search option, and refereed self-play games.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "attack/attack_tables.h"
+#include "board/board.h"
+#include "board/draw.h"
+#include "board/keys.h"
+#include "board/make_move.h"
+#include "board/types.h"
+#include "eval/pst.h"
+#include "movegen/legality.h"
+#include "movegen/move_list.h"
+#include "movegen/perft.h"
+#include "shell/engine_process.h"
+#include "shell/position.h"
+
+namespace {
+
+#ifdef KORVEL_SANITIZED
+constexpr int DETERMINISM_DEPTH = 4;
+constexpr int SELF_PLAY_PLIES = 12;
+#else
+constexpr int DETERMINISM_DEPTH = 6;
+constexpr int SELF_PLAY_PLIES = 30;
+#endif
+constexpr int SEARCH_TIMEOUT_MS = 20000;
+const std::string MARK = "#mark";
+
+const char* const SINGLE_MOVE_FEN = "7r/8/8/8/8/1pk5/8/K7 w - - 0 1";  // only Ka1-b1
+const char* const MATED_FEN = "r1bqkbnr/pppp1Qpp/2n5/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 4";
+const char* const STALEMATE_FEN = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+
+// The referee's tables: plain arrays, built once.
+void init_referee_tables() {
+    init_square_tables();
+    init_piece_index();
+    init_attack_tables();
+    init_castle_masks();
+    init_piece_square_tables();
+    init_castle_keys();
+}
+
+// One step of a scripted session.
+struct Action {
+    enum Kind { SEND, WAIT_FOR, IDLE, MARK_HERE, CLOSE_INPUT } kind;
+    std::string text;
+    int ms = 0;
+};
+Action send(std::string line) { return {Action::SEND, std::move(line)}; }
+Action wait_for(std::string prefix) { return {Action::WAIT_FOR, std::move(prefix)}; }
+Action idle(int ms) { return {Action::IDLE, "", ms}; }
+Action mark() { return {Action::MARK_HERE, ""}; }
+Action close_input() { return {Action::CLOSE_INPUT, ""}; }
+
+struct Transcript {
+    std::vector<std::string> lines;  // output lines in order, with MARK where the script marked
+    std::vector<std::string> timeouts;
+    EngineExit exit_info;
+    std::string error_text;
+};
+
+void take_waiting_lines(EngineProcess& engine, Transcript& t) {
+    std::string line;
+    while (engine_read_line(engine, line, 0)) t.lines.push_back(line);
+}
+
+Transcript run_script(const std::vector<Action>& actions) {
+    Transcript t;
+    EngineProcess engine;
+    if (!engine_start(engine)) {
+        t.timeouts.push_back("engine did not start");
+        return t;
+    }
+    for (const Action& a : actions) {
+        switch (a.kind) {
+            case Action::SEND: engine_send_line(engine, a.text); break;
+            case Action::WAIT_FOR:
+                if (!engine_read_until(engine, a.text, SEARCH_TIMEOUT_MS, &t.lines)) t.timeouts.push_back(a.text);
+                break;
+            case Action::IDLE:
+                engine_idle(engine, a.ms);
+                take_waiting_lines(engine, t);
+                break;
+            case Action::MARK_HERE:
+                take_waiting_lines(engine, t);
+                t.lines.push_back(MARK);
+                break;
+            case Action::CLOSE_INPUT: engine_close_input(engine); break;
+        }
+    }
+    engine_close_input(engine);
+    t.exit_info = engine_wait(engine, SEARCH_TIMEOUT_MS);
+    take_waiting_lines(engine, t);
+    t.error_text = engine.error_text;
+    return t;
+}
+
+bool starts_with(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+int count_prefix(const Transcript& t, const std::string& prefix, bool after_mark = false) {
+    bool counting = !after_mark;
+    int n = 0;
+    for (const std::string& line : t.lines) {
+        if (line == MARK) counting = true;
+        if (counting && starts_with(line, prefix)) n++;
+    }
+    return n;
+}
+
+int count_before_mark(const Transcript& t, const std::string& prefix) {
+    int n = 0;
+    for (const std::string& line : t.lines) {
+        if (line == MARK) break;
+        if (starts_with(line, prefix)) n++;
+    }
+    return n;
+}
+
+bool has_line(const Transcript& t, const std::string& line) {
+    for (const std::string& l : t.lines)
+        if (l == line) return true;
+    return false;
+}
+
+std::vector<std::string> words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+bool is_number(const std::string& w) {
+    std::size_t i = (!w.empty() && w[0] == '-') ? 1 : 0;
+    if (i == w.size()) return false;
+    for (; i < w.size(); i++)
+        if (w[i] < '0' || w[i] > '9') return false;
+    return true;
+}
+
+// Whether the line has exactly this shape, "#" standing for a number.
+bool line_shaped(const std::string& line, const std::vector<std::string>& shape) {
+    const std::vector<std::string> w = words(line);
+    if (w.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < w.size(); i++) {
+        if (shape[i] == "#" ? !is_number(w[i]) : w[i] != shape[i]) return false;
+    }
+    return true;
+}
+
+const std::vector<std::string> ITERATION_DONE = {"info", "depth", "#", "nodes", "#", "time", "#"};
+const std::vector<std::string> STATISTICS = {"info", "nodes", "#", "time", "#", "nps", "#", "cpuload", "#"};
+
+// The depth of the last completed iteration ("info depth D nodes ..."), or 0.
+int last_completed_depth(const Transcript& t) {
+    int depth = 0;
+    for (const std::string& line : t.lines)
+        if (line_shaped(line, ITERATION_DONE)) depth = std::stoi(words(line)[2]);
+    return depth;
+}
+
+std::string last_with(const Transcript& t, const std::string& prefix) {
+    std::string found;
+    for (const std::string& line : t.lines)
+        if (starts_with(line, prefix)) found = line;
+    return found;
+}
+
+bool move_is_legal_in(const char* fen, const std::string& text) {
+    init_referee_tables();
+    Board board;
+    board_from_fen(board, fen);
+    const int move = move_from_text(text.c_str(), board);
+    return move != MOVE_NONE && move_is_legal(board, move);
+}
+
+std::string bestmove_of(const std::string& line) {
+    const std::vector<std::string> w = words(line);
+    return w.size() >= 2 ? w[1] : "";
+}
+
+struct Scenario {
+    const char* name;
+    std::vector<Action> actions;
+    std::function<void(const Transcript&)> check;
+};
+
+void expect_one_bestmove_after_mark(const Transcript& t) {
+    EXPECT_EQ(count_before_mark(t, "bestmove"), 0);
+    EXPECT_EQ(count_prefix(t, "bestmove", true), 1);
+}
+
+const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+std::vector<Scenario> protocol_scenarios() {
+    return {
+        {"go depth 5: iterations 1 to 5, final statistics, bestmove with ponder",
+         {send("position startpos"), send("go depth 5"), wait_for("bestmove"), send("quit")},
+         [](const Transcript& t) {
+             for (int k = 1; k <= 5; k++) EXPECT_TRUE(has_line(t, "info depth " + std::to_string(k))) << k;
+             EXPECT_FALSE(has_line(t, "info depth 6"));
+             EXPECT_EQ(last_completed_depth(t), 5);
+             EXPECT_EQ(count_prefix(t, "bestmove"), 1);
+             EXPECT_EQ(count_prefix(t, "info currmove"), 0);
+             const std::size_t n = t.lines.size();
+             ASSERT_GE(n, 3u);
+             EXPECT_TRUE(line_shaped(t.lines[n - 3], STATISTICS)) << t.lines[n - 3];
+             EXPECT_EQ(words(t.lines[n - 3])[6], "0") << t.lines[n - 3];
+             EXPECT_TRUE(line_shaped(t.lines[n - 2], {"info", "hashfull", "#"})) << t.lines[n - 2];
+             // The ponder move is the second move of the last best line.
+             const std::vector<std::string> best = words(t.lines[n - 1]);
+             const std::vector<std::string> pv = words(last_with(t, "info score"));
+             ASSERT_EQ(best.size(), 4u);
+             EXPECT_EQ(best[2], "ponder");
+             std::size_t at = 0;
+             while (at < pv.size() && pv[at] != "pv") at++;
+             ASSERT_LT(at + 2, pv.size());
+             EXPECT_EQ(best[1], pv[at + 1]);
+             EXPECT_EQ(best[3], pv[at + 2]);
+             EXPECT_TRUE(move_is_legal_in(START.c_str(), best[1]));
+         }},
+        {"mate 2 gives a depth limit of 3",
+         {send("position startpos"), send("go mate 2"), wait_for("bestmove")},
+         [](const Transcript& t) {
+             EXPECT_EQ(last_completed_depth(t), 3);
+             EXPECT_FALSE(has_line(t, "info depth 4"));
+         }},
+        {"depth beats mate; nodes does not limit; searchmoves' moves are skipped",
+         {send("position startpos"), send("go mate 5 depth 2"), wait_for("bestmove"), mark(),
+          send("go nodes 1 searchmoves e2e4 d2d4 depth 3"), wait_for("bestmove")},
+         [](const Transcript& t) {
+             EXPECT_EQ(count_before_mark(t, "info depth 2 nodes"), 1);
+             EXPECT_EQ(count_before_mark(t, "info depth 3"), 0);
+             EXPECT_EQ(last_completed_depth(t), 3);
+         }},
+        {"depth 0 still completes one iteration",
+         {send("position startpos"), send("go depth 0"), wait_for("bestmove")},
+         [](const Transcript& t) {
+             EXPECT_EQ(last_completed_depth(t), 1);
+             EXPECT_FALSE(has_line(t, "info depth 2"));
+         }},
+        {"a keyword without its argument is fatal",
+         {send("position startpos"), send("go wtime 1000 depth")},
+         [](const Transcript& t) {
+             EXPECT_FALSE(t.exit_info.exited && t.exit_info.exit_code == 0);
+             EXPECT_EQ(t.error_text, "parse_go(): missing argument");
+             EXPECT_EQ(count_prefix(t, "bestmove"), 0);
+         }},
+        {"movetime 0 searches one iteration",
+         {send("position startpos"), send("go movetime 0 wtime 100000 btime 100000"), wait_for("bestmove")},
+         [](const Transcript& t) {
+             EXPECT_EQ(last_completed_depth(t), 1);
+             EXPECT_FALSE(has_line(t, "info depth 2"));
+         }},
+        {"own time 0 searches one iteration, for either side",
+         {send("position startpos"), send("go wtime 0 btime 100000"), wait_for("bestmove"), mark(),
+          send("position startpos moves e2e4"), send("go wtime 100000 btime 0 binc 0"), wait_for("bestmove")},
+         [](const Transcript& t) {
+             EXPECT_EQ(count_prefix(t, "info depth 2"), 0);
+             EXPECT_EQ(count_prefix(t, "info depth 1 nodes"), 2);
+         }},
+        {"only the opponent's clock: no time limit; progress lines after a second",
+         {send("position startpos"), send("go btime 1000"), idle(1600), mark(), send("stop"), wait_for("bestmove")},
+         [](const Transcript& t) {
+             expect_one_bestmove_after_mark(t);
+             EXPECT_GE(count_before_mark(t, "info hashfull"), 1);
+             int progress_lines = 0;
+             for (const std::string& line : t.lines) {
+                 if (line == MARK) break;
+                 if (line_shaped(line, STATISTICS)) {
+                     progress_lines++;
+                     EXPECT_GE(std::stoi(words(line)[4]), 1000) << line;
+                     EXPECT_GT(std::stoll(words(line)[6]), 0) << line;
+                 }
+             }
+             EXPECT_GE(progress_lines, 1);
+         }},
+        {"infinite holds the best move until stop",
+         {send("position startpos"), send("go infinite"), idle(300), mark(), send("stop"), wait_for("bestmove"),
+          idle(200)},
+         expect_one_bestmove_after_mark},
+        {"infinite with one legal move ends by itself and waits for stop",
+         {send(std::string("position fen ") + SINGLE_MOVE_FEN), send("go infinite"), idle(300), mark(), send("stop"),
+          wait_for("bestmove"), idle(200)},
+         [](const Transcript& t) {
+             expect_one_bestmove_after_mark(t);
+             EXPECT_EQ(count_before_mark(t, "info depth 1 nodes"), 1);
+             EXPECT_EQ(count_prefix(t, "info depth 2"), 0);
+             EXPECT_EQ(bestmove_of(last_with(t, "bestmove")), "a1b1");
+         }},
+        {"ponder with one legal move waits for ponderhit",
+         {send(std::string("position fen ") + SINGLE_MOVE_FEN), send("go ponder wtime 5000 btime 5000"), idle(300),
+          mark(), send("ponderhit"), wait_for("bestmove"), idle(200)},
+         expect_one_bestmove_after_mark},
+        {"ponderhit switches the go line's time limit on",
+         {send("position startpos"), send("go ponder wtime 3000 btime 3000"), idle(400), mark(), send("ponderhit"),
+          wait_for("bestmove"), idle(200)},
+         expect_one_bestmove_after_mark},
+        {"stop while idle is silent",
+         {send("stop"), send("ponderhit"), idle(300), send("isready"), wait_for("readyok"), send("position startpos"),
+          send("go depth 2"), wait_for("bestmove")},
+         [](const Transcript& t) {
+             ASSERT_FALSE(t.lines.empty());
+             EXPECT_EQ(t.lines[0], "readyok");
+             EXPECT_EQ(last_completed_depth(t), 2);
+         }},
+        {"isready during a search is answered at once",
+         {send("position startpos"), send("go infinite"), idle(100), send("isready"), wait_for("readyok"), mark(),
+          send("stop"), wait_for("bestmove")},
+         [](const Transcript& t) {
+             EXPECT_EQ(count_before_mark(t, "readyok"), 1);
+             expect_one_bestmove_after_mark(t);
+         }},
+        {"quit during a search exits without a bestmove",
+         {send("position startpos"), send("go infinite"), idle(200), send("quit")},
+         [](const Transcript& t) {
+             EXPECT_TRUE(t.exit_info.exited);
+             EXPECT_EQ(t.exit_info.exit_code, 0);
+             EXPECT_EQ(count_prefix(t, "bestmove"), 0);
+         }},
+        {"end of input during a search exits",
+         {send("position startpos"), send("go infinite"), idle(200), close_input()},
+         [](const Transcript& t) {
+             EXPECT_TRUE(t.exit_info.exited);
+             EXPECT_EQ(t.exit_info.exit_code, 0);
+             EXPECT_EQ(count_prefix(t, "bestmove"), 0);
+         }},
+        {"mated and stalemated roots answer a1a1",
+         {send(std::string("position fen ") + MATED_FEN), send("go depth 3"), wait_for("bestmove"), mark(),
+          send(std::string("position fen ") + STALEMATE_FEN), send("go depth 3"), wait_for("bestmove")},
+         [](const Transcript& t) {
+             EXPECT_EQ(count_prefix(t, "bestmove a1a1"), 2);
+             EXPECT_EQ(count_prefix(t, "bestmove"), 2);
+             EXPECT_EQ(count_prefix(t, "info score"), 0);
+         }},
+        {"mate scores in moves; a one-move line has no ponder move",
+         {send("position fen r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1"), send("go depth 4"),
+          wait_for("bestmove"), mark(), send("position fen k7/8/1K6/8/8/8/8/7R b - - 0 1"), send("go depth 3"),
+          wait_for("bestmove"), send("position fen 1k6/ppp5/8/8/8/8/5PPP/3R2K1 w - - 0 1"), send("go depth 3"),
+          wait_for("bestmove")},
+         [](const Transcript& t) {
+             std::vector<std::string> best_lines;
+             for (const std::string& line : t.lines)
+                 if (starts_with(line, "bestmove")) best_lines.push_back(line);
+             ASSERT_EQ(best_lines.size(), 3u);
+             EXPECT_EQ(bestmove_of(best_lines[0]), "d5f6");
+             EXPECT_EQ(bestmove_of(best_lines[1]), "a8b8");
+             EXPECT_EQ(best_lines[2], "bestmove d1d8");
+             EXPECT_GE(count_prefix(t, "info score mate 2 depth 4 "), 1);
+             EXPECT_GE(count_prefix(t, "info score mate -1 depth 1 "), 1);
+             EXPECT_GE(count_prefix(t, "info score mate 1 depth 3 "), 1);
+         }},
+        {"narrow aspiration windows report bounds",
+         {send("setoption name Aspiration Search value true"), send("setoption name Aspiration Window value 1"),
+          send("position startpos"), send("go depth 6"), wait_for("bestmove")},
+         [](const Transcript& t) {
+             int bounded = 0;
+             for (const std::string& line : t.lines) {
+                 const std::vector<std::string> w = words(line);
+                 if (starts_with(line, "info score ") && w.size() > 4 && (w[4] == "upperbound" || w[4] == "lowerbound"))
+                     bounded++;
+             }
+             EXPECT_GE(bounded, 1);
+             EXPECT_EQ(last_completed_depth(t), 6);
+         }},
+        {"go and position during a search do not disturb it; position applies afterwards",
+         {send("position startpos"), send("go infinite"), idle(100), send("go depth 1"),
+          send("position fen 7k/8/8/8/8/8/8/K7 w - - 0 1"), idle(200), mark(), send("stop"), wait_for("bestmove"),
+          send("go depth 1"), wait_for("bestmove")},
+         [](const Transcript& t) {
+             EXPECT_EQ(count_before_mark(t, "bestmove"), 0);
+             std::vector<std::string> moves;
+             for (const std::string& line : t.lines)
+                 if (starts_with(line, "bestmove")) moves.push_back(bestmove_of(line));
+             ASSERT_EQ(moves.size(), 2u);
+             EXPECT_TRUE(move_is_legal_in(START.c_str(), moves[0])) << moves[0];
+             EXPECT_TRUE(move_is_legal_in("7k/8/8/8/8/8/8/K7 w - - 0 1", moves[1])) << moves[1];
+         }},
+    };
+}
+
+TEST(SearchProtocol, Scenarios) {
+    for (const Scenario& s : protocol_scenarios()) {
+        SCOPED_TRACE(s.name);
+        const Transcript t = run_script(s.actions);
+        EXPECT_TRUE(t.timeouts.empty()) << "timed out waiting for " << (t.timeouts.empty() ? "" : t.timeouts[0]);
+        EXPECT_FALSE(t.exit_info.timed_out);
+        s.check(t);
+    }
+}
+
+// The reproducible part of a transcript: iteration and best-line reports
+// without their times, and the best moves.
+std::vector<std::string> reproducible_lines(const Transcript& t) {
+    std::vector<std::string> kept;
+    for (const std::string& line : t.lines) {
+        if (!starts_with(line, "info depth") && !starts_with(line, "info score") && !starts_with(line, "bestmove"))
+            continue;
+        std::string without_time;
+        const std::vector<std::string> w = words(line);
+        for (std::size_t i = 0; i < w.size(); i++) {
+            if (w[i] == "time" && i + 1 < w.size()) {
+                i++;
+                continue;
+            }
+            without_time += w[i] + " ";
+        }
+        kept.push_back(without_time);
+    }
+    return kept;
+}
+
+long long total_nodes(const Transcript& t) {
+    long long total = 0;
+    for (const std::string& line : t.lines)
+        if (line_shaped(line, ITERATION_DONE)) total += std::stoll(words(line)[4]);
+    return total;
+}
+
+TEST(SearchProtocol, SameNodesAndMovesInFreshProcessesForEveryOption) {
+    const char* positions[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1",
+    };
+    struct Config {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> options;
+    };
+    const std::vector<Config> configs = {
+        {"defaults", {}},
+        {"aspiration", {{"Aspiration Search", "true"}}},
+        {"null move always", {{"NullMove", "Always"}}},
+        {"null move never", {{"NullMove", "Never"}}},
+        {"checks after null move", {{"Checks in Quiescence", "After NullMove"}}},
+        {"checks never", {{"Checks in Quiescence", "Never"}}},
+        {"extensions and reduction", {{"PawnPush Extension", "true"}, {"SingleReply Extension", "true"},
+                                      {"NullMove Reduction", "2"}, {"Complete PV", "false"}}},
+    };
+    std::vector<long long> totals;
+    for (const Config& c : configs) {
+        SCOPED_TRACE(c.name);
+        std::vector<Action> script;
+        for (const auto& [name, value] : c.options) script.push_back(send("setoption name " + name + " value " + value));
+        for (const char* fen : positions) {
+            script.push_back(send(std::string("position fen ") + fen));
+            script.push_back(send("go depth " + std::to_string(DETERMINISM_DEPTH)));
+            script.push_back(wait_for("bestmove"));
+        }
+        script.push_back(send("quit"));
+        const Transcript first = run_script(script);
+        const Transcript second = run_script(script);
+        ASSERT_TRUE(first.timeouts.empty() && second.timeouts.empty());
+        EXPECT_EQ(reproducible_lines(first), reproducible_lines(second));
+        EXPECT_EQ(count_prefix(first, "bestmove"), 3);
+        totals.push_back(total_nodes(first));
+    }
+    // Each option changes the tree, so each is really read.
+    for (std::size_t i = 1; i < totals.size(); i++) EXPECT_NE(totals[i], totals[0]) << configs[i].name;
+}
+
+// Plays a game of the engine against itself through UCI, every move refereed.
+void self_play(const char* fen, int start_ms, int increment_ms) {
+    init_referee_tables();
+    EngineProcess engine;
+    ASSERT_TRUE(engine_start(engine));
+    Board board;
+    board_from_fen(board, fen);
+    std::string moves;
+    double clock_ms[3] = {0, static_cast<double>(start_ms), static_cast<double>(start_ms)};
+    for (int ply = 0; ply < SELF_PLAY_PLIES; ply++) {
+        MoveList legal;
+        perft_legal_moves(board, legal);
+        if (legal.count == 0 || is_draw(board)) break;
+        engine_send_line(engine, std::string("position fen ") + fen + (moves.empty() ? "" : " moves" + moves));
+        std::string go = "go wtime " + std::to_string(static_cast<long>(clock_ms[WHITE])) + " btime " +
+                         std::to_string(static_cast<long>(clock_ms[BLACK]));
+        if (increment_ms > 0) go += " winc " + std::to_string(increment_ms) + " binc " + std::to_string(increment_ms);
+        const auto started = std::chrono::steady_clock::now();
+        engine_send_line(engine, go);
+        std::vector<std::string> lines;
+        ASSERT_TRUE(engine_read_until(engine, "bestmove", SEARCH_TIMEOUT_MS, &lines)) << "ply " << ply;
+        const double used =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        clock_ms[board.side] -= used;
+        ASSERT_GT(clock_ms[board.side], 0.0) << "lost on time at ply " << ply;
+        clock_ms[board.side] += increment_ms;
+
+        const std::string text = bestmove_of(lines.back());
+        const int move = move_from_text(text.c_str(), board);
+        ASSERT_TRUE(move != MOVE_NONE && move_is_legal(board, move)) << "illegal " << text << " at ply " << ply;
+        UndoRecord undo;
+        make_move(board, undo, move);
+        moves += " " + text;
+    }
+    engine_send_line(engine, "quit");
+    const EngineExit exit_info = engine_wait(engine, SEARCH_TIMEOUT_MS);
+    EXPECT_TRUE(exit_info.exited);
+    EXPECT_EQ(exit_info.exit_code, 0);
+    EXPECT_TRUE(engine.error_text.empty()) << engine.error_text;
+}
+
+TEST(SearchProtocol, SelfPlayGamesAreLegalAndInTime) {
+    self_play(START.c_str(), 2000, 0);
+    self_play("r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3", 1500, 0);
+    self_play("8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 1000, 100);
+    self_play("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 1000, 50);
+}
+
+}  // namespace
