@@ -18,32 +18,40 @@ void list_append(AttackerList& list, int sq) { list.squares[list.count++] = stat
 
 void list_remove_at(AttackerList& list, int i) { list.squares[i] = list.squares[--list.count]; }
 
+// The slider that stands behind sq on the line from `to` through sq and joins
+// the exchange once sq has moved, or 0. EDGE has no slider bit, so the border
+// ends the search here.
+int xray_behind(const Board& board, int to, int sq) {
+    const int inc = DELTA_INC(to - sq);
+    if (inc == 0) return 0;
+    int c = sq - inc;
+    while (board.squares[c] == EMPTY) c -= inc;
+    return (DELTA_SLIDERS(inc) & board.squares[c]) != 0 ? c : 0;
+}
+
 }  // namespace
 
 void collect_attackers(const Board& board, int colour, int to, AttackerList& list) {
-    list.count = 0;
-    for (int i = board.list_start[colour]; i < board.list_end[colour]; i++) {
-        const int p = board.piece_list[i];
-        const int code = board.squares[p];
+    const std::uint8_t* cells = board.squares;
+    const std::uint8_t* run = board.piece_list + board.list_start[colour];
+    int count = 0;
+    for (int p; (p = *run) != 0; run++) {
+        const int code = cells[p];
         if (!(DELTA_MASK(to - p) & code)) continue;
         if (code & SLIDER_FLAGS) {
             const int inc = DELTA_INC(to - p);
             int c = p + inc;
-            while (c != to && board.squares[c] == EMPTY) c += inc;
+            while (c != to && cells[c] == EMPTY) c += inc;
             if (c != to) continue;
         }
-        list_append(list, p);
+        list.squares[count++] = static_cast<std::uint8_t>(p);
     }
+    list.count = static_cast<std::uint8_t>(count);
 }
 
 void add_xray(const Board& board, AttackerList lists[3], int to, int sq) {
-    const int inc = DELTA_INC(to - sq);
-    if (inc == 0) return;
-    int c = sq - inc;
-    while (board.squares[c] == EMPTY) c -= inc;
-    const int code = board.squares[c];
-    // EDGE has no slider bit, so the border ends the search here.
-    if (DELTA_SLIDERS(inc) & code) list_append(lists[code & 3], c);
+    const int c = xray_behind(board, to, sq);
+    if (c != 0) list_append(lists[board.squares[c] & 3], c);
 }
 
 int pop_least_valuable(const Board& board, AttackerList& list) {
@@ -81,15 +89,27 @@ int exchange_swap(AttackerList lists[3], const Board& board, int colour, int to,
 
 int static_exchange(const Board& board, int move) {
     const int s = board.side;
+    const int them = s ^ 3;
     const int from = move_from_square(move);
     const int to = move_to_square(move);
-    AttackerList lists[3];
-    lists[0].count = 0;
-    collect_attackers(board, BLACK, to, lists[BLACK]);
-    collect_attackers(board, WHITE, to, lists[WHITE]);
-
+    const bool en_passant = move_is_en_passant(move);
     const int mover = move_is_promotion(move) ? promotion_piece(move, board) : board.squares[from];
     const int av = exchange_value(mover);
+    int gain = board.squares[to] != EMPTY ? exchange_value(board.squares[to]) : 0;
+    if (move_is_promotion(move)) gain += av - PAWN_EXCHANGE_VALUE;
+    if (en_passant) gain += PAWN_EXCHANGE_VALUE;
+
+    AttackerList lists[3];
+    lists[0].count = 0;
+    collect_attackers(board, them, to, lists[them]);
+    // Without a reply the exchange ends after the first capture, and the own
+    // attackers need not be collected.
+    if (lists[them].count == 0) {
+        const int behind_from = xray_behind(board, to, from);
+        const int behind_captured = en_passant ? xray_behind(board, to, to ^ 16) : 0;
+        if ((board.squares[behind_from] & them) == 0 && (board.squares[behind_captured] & them) == 0) return gain;
+    }
+    collect_attackers(board, s, to, lists[s]);
 
     // A pawn push or a castling king is not in the list.
     AttackerList& own = lists[s];
@@ -100,13 +120,7 @@ int static_exchange(const Board& board, int move) {
         }
     }
     add_xray(board, lists, to, from);
-
-    int gain = board.squares[to] != EMPTY ? exchange_value(board.squares[to]) : 0;
-    if (move_is_promotion(move)) gain += av - PAWN_EXCHANGE_VALUE;
-    if (move_is_en_passant(move)) {
-        gain += PAWN_EXCHANGE_VALUE;
-        add_xray(board, lists, to, to ^ 16);
-    }
+    if (en_passant) add_xray(board, lists, to, to ^ 16);
     // The first capture is forced, so this difference is not clipped.
-    return gain - exchange_swap(lists, board, s ^ 3, to, av);
+    return gain - exchange_swap(lists, board, them, to, av);
 }

@@ -2,7 +2,6 @@
 // ends the process with the character position of the fault.
 #include <cstring>
 
-#include "attack/attack_tables.h"
 #include "board/board.h"
 #include "shell/console.h"
 
@@ -106,7 +105,6 @@ void board_from_fen_text(Board& board, const char* text, int length) {
     if (in.peek() != ' ') bad_fen(in.pos);
     in.pos++;
 
-    const int side_pos = in.pos;
     if (in.peek() == 'w') {
         board.side = WHITE;
     } else if (in.peek() == 'b') {
@@ -164,9 +162,6 @@ void board_from_fen_text(Board& board, const char* text, int length) {
     }
 
     board_init_from_squares(board);
-    // The side that has just moved cannot be in check: the search would
-    // capture its king and lose the record's invariants.
-    if (square_is_attacked(board, board.side, king_square(board, board.side ^ 3))) bad_fen(side_pos);
 }
 
 void board_from_fen(Board& board, const char* text) {

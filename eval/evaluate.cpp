@@ -3,6 +3,9 @@
 // phase. One template serves the search (no record) and the term breakdown.
 #include "eval/evaluate.h"
 
+#include <array>
+#include <cstdint>
+
 #include "board/board.h"
 #include "eval/material.h"
 #include "eval/pawn.h"
@@ -20,55 +23,73 @@ constexpr int QUEEN_BLOCKED_OPENING = 5;
 constexpr int QUEEN_BLOCKED_ENDGAME = 10;
 constexpr int SHUT_ROOK_OPENING = 50;
 
-// Forward lines seen from each side: diagonals, file, and the queen's three.
-constexpr int WHITE_BISHOP_STEPS[] = {15, 17};
-constexpr int BLACK_BISHOP_STEPS[] = {-17, -15};
-constexpr int WHITE_ROOK_STEPS[] = {16};
-constexpr int BLACK_ROOK_STEPS[] = {-16};
-constexpr int WHITE_QUEEN_STEPS[] = {15, 16, 17};
-constexpr int BLACK_QUEEN_STEPS[] = {-17, -16, -15};
+// The cells of one forward line from a square up to the edge, as a set of
+// Square64 bits. Lines by side (white, black) and by column step (-1, 0, +1):
+// the diagonals and the file ahead of a piece, seen from its own side.
+using SquareSet = std::uint64_t;
+constexpr int FORWARD_LINES = 3;
+constexpr int LEFT_DIAGONAL = 0;
+constexpr int AHEAD = 1;
+constexpr int RIGHT_DIAGONAL = 2;
 
-// Number of the given lines from sq that hold an own pawn anywhere up to the
-// edge; other pieces of either colour do not stop the walk.
-template <int N>
-int lines_with_pawn(const Board& board, int sq, const int (&steps)[N], int pawn) {
-    int hits = 0;
-    for (int step : steps) {
-        for (int c = sq + step; board.squares[c] != EDGE; c += step) {
-            if (board.squares[c] == pawn) {
-                hits++;
-                break;
+constexpr std::array<std::array<std::array<SquareSet, FORWARD_LINES>, 64>, 2> FORWARD_LINE_SETS = [] {
+    std::array<std::array<std::array<SquareSet, FORWARD_LINES>, 64>, 2> t{};
+    for (int side = 0; side < 2; side++) {
+        const int rank_step = side == 0 ? 1 : -1;
+        for (int s = 0; s < 64; s++) {
+            for (int line = 0; line < FORWARD_LINES; line++) {
+                SquareSet set = 0;
+                for (int f = (s & 7) + line - 1, r = (s >> 3) + rank_step; f >= 0 && f < 8 && r >= 0 && r < 8;
+                     f += line - 1, r += rank_step)
+                    set |= SquareSet{1} << (8 * r + f);
+                t[side][s][line] = set;
             }
         }
     }
-    return hits;
-}
+    return t;
+}();
+static_assert(FORWARD_LINE_SETS[0][0][AHEAD] == 0x0101010101010100ULL);            // a1: the a-file above it
+static_assert(FORWARD_LINE_SETS[1][63][LEFT_DIAGONAL] == 0x0040201008040201ULL);   // h8: down to a1
+static_assert(FORWARD_LINE_SETS[0][7][RIGHT_DIAGONAL] == 0);                        // h1: off the board
 
-// Penalty (positive) of one colour's sliders with own pawns in front of them.
+// Penalty (positive) of one colour's sliders with an own pawn anywhere on a
+// forward line up to the edge; other pieces of either colour do not shield it.
 template <int COLOUR>
 void blocked_sliders(const Board& board, int& opening, int& endgame) {
     constexpr bool white = COLOUR == WHITE;
     constexpr int pawn = white ? WHITE_PAWN : BLACK_PAWN;
-    opening = 0;
-    endgame = 0;
-    for (int i = board.list_start[COLOUR]; i < board.list_end[COLOUR]; i++) {
-        const int sq = board.piece_list[i];
+    constexpr int bishop = white ? WHITE_BISHOP : BLACK_BISHOP;
+    constexpr int rook = white ? WHITE_ROOK : BLACK_ROOK;
+    const auto& lines = FORWARD_LINE_SETS[white ? 0 : 1];
+
+    // One pass over the run: the own pawns as a set, the sliders aside.
+    SquareSet pawns = 0;
+    int slider_squares[PIECE_LIST_SIZE];
+    int sliders = 0;
+    const std::uint8_t* run = board.piece_list + board.list_start[COLOUR];
+    for (int sq; (sq = *run) != 0; run++) {
         const int code = board.squares[sq];
-        if (!(code & SLIDER_FLAGS)) continue;
-        if (code == (white ? WHITE_BISHOP : BLACK_BISHOP)) {
-            const int n = lines_with_pawn(board, sq, white ? WHITE_BISHOP_STEPS : BLACK_BISHOP_STEPS, pawn);
-            opening += n * BISHOP_BLOCKED_OPENING;
-            endgame += n * BISHOP_BLOCKED_ENDGAME;
-        } else if (code == (white ? WHITE_ROOK : BLACK_ROOK)) {
-            const int n = lines_with_pawn(board, sq, white ? WHITE_ROOK_STEPS : BLACK_ROOK_STEPS, pawn);
-            opening += n * ROOK_BLOCKED_OPENING;
-            endgame += n * ROOK_BLOCKED_ENDGAME;
-        } else {  // the queen: both slider bits
-            const int n = lines_with_pawn(board, sq, white ? WHITE_QUEEN_STEPS : BLACK_QUEEN_STEPS, pawn);
-            opening += n * QUEEN_BLOCKED_OPENING;
-            endgame += n * QUEEN_BLOCKED_ENDGAME;
+        if (code == pawn) pawns |= SquareSet{1} << SQUARE_TO_64[sq];
+        else if (code & SLIDER_FLAGS) slider_squares[sliders++] = sq;
+    }
+
+    int bishop_lines = 0, rook_lines = 0, queen_lines = 0;
+    if (pawns != 0) {
+        for (int i = 0; i < sliders; i++) {
+            const int sq = slider_squares[i];
+            const auto& from = lines[SQUARE_TO_64[sq]];
+            const int diagonals = ((from[LEFT_DIAGONAL] & pawns) != 0) + ((from[RIGHT_DIAGONAL] & pawns) != 0);
+            const int ahead = (from[AHEAD] & pawns) != 0;
+            const int code = board.squares[sq];
+            if (code == bishop) bishop_lines += diagonals;
+            else if (code == rook) rook_lines += ahead;
+            else queen_lines += diagonals + ahead;  // the queen: both slider bits
         }
     }
+    opening = bishop_lines * BISHOP_BLOCKED_OPENING + rook_lines * ROOK_BLOCKED_OPENING +
+              queen_lines * QUEEN_BLOCKED_OPENING;
+    endgame = bishop_lines * BISHOP_BLOCKED_ENDGAME + rook_lines * ROOK_BLOCKED_ENDGAME +
+              queen_lines * QUEEN_BLOCKED_ENDGAME;
 }
 
 // A king on f or g of its first rank with a rook beside it on g or h; the

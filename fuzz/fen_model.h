@@ -18,6 +18,10 @@ struct FenModel {
     int castle_rights = 0;  // after dropping rights whose king or rook is away
     int ep_square64 = -1;   // after dropping impossible squares
     int fifty_count = 0;
+    // The side that has just moved is in check: board_from_fen takes such a
+    // position, the position command refuses it at side_pos.
+    bool waiting_side_in_check = false;
+    int side_pos = -1;
 };
 
 namespace fen_model_detail {
@@ -31,6 +35,34 @@ inline bool is_piece_letter(char c) {
     return false;
 }
 inline bool is_white_letter(char c) { return c >= 'A' && c <= 'Z'; }
+
+inline char grid_at(const char* grid, int file, int rank) {
+    return file < 0 || file > 7 || rank < 0 || rank > 7 ? '#' : grid[8 * rank + file];
+}
+
+// Whether the piece letters of one colour (upper case: white) attack the square.
+inline bool grid_attacked(const char* grid, int file, int rank, bool by_white) {
+    auto own = [&](char c, char lower) { return c == (by_white ? static_cast<char>(lower - 'a' + 'A') : lower); };
+    const int pawn_rank = by_white ? rank - 1 : rank + 1;
+    if (own(grid_at(grid, file - 1, pawn_rank), 'p') || own(grid_at(grid, file + 1, pawn_rank), 'p')) return true;
+    constexpr int KNIGHT[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+    for (const auto& d : KNIGHT)
+        if (own(grid_at(grid, file + d[0], rank + d[1]), 'n')) return true;
+    for (int df = -1; df <= 1; df++) {
+        for (int dr = -1; dr <= 1; dr++) {
+            if (df == 0 && dr == 0) continue;
+            if (own(grid_at(grid, file + df, rank + dr), 'k')) return true;
+            const char slider = df != 0 && dr != 0 ? 'b' : 'r';
+            for (int f = file + df, r = rank + dr;; f += df, r += dr) {
+                const char c = grid_at(grid, f, r);
+                if (c == 0) continue;
+                if (own(c, slider) || own(c, 'q')) return true;
+                break;
+            }
+        }
+    }
+    return false;
+}
 
 }  // namespace fen_model_detail
 
@@ -77,6 +109,7 @@ inline FenModel fen_model_read(std::string_view text) {
 
     if (peek() != ' ') return reject(pos);
     pos++;
+    m.side_pos = static_cast<int>(pos);
     if (peek() == 'w') {
         m.side = WHITE;
     } else if (peek() == 'b') {
@@ -139,6 +172,10 @@ inline FenModel fen_model_read(std::string_view text) {
             pos++;
         }
         m.fifty_count = static_cast<int>(count);
+    }
+    for (int s = 0; s < 64; s++) {
+        const char waiting_king = m.side == WHITE ? 'k' : 'K';
+        if (m.grid[s] == waiting_king) m.waiting_side_in_check = grid_attacked(m.grid, s % 8, s / 8, m.side == WHITE);
     }
     m.accepted = true;
     return m;

@@ -151,17 +151,19 @@ void run_line(std::string line) {
         std::string fen;
         const bool has_fen = position_fen(line, fen);
         const bool finished = execute_trapped(line);
-        if (has_fen) {
-            const FenModel model = fen_model_read(fen);
-            if (model.accepted != finished) fault(finished ? "bad FEN accepted" : "good FEN rejected", line);
-        }
+        // A FEN is refused when malformed, and also when the side that has
+        // just moved is in check.
+        const FenModel model = has_fen ? fen_model_read(fen) : FenModel{};
+        const bool refused = has_fen && (!model.accepted || model.waiting_side_in_check);
+        if (refused == finished) fault(finished ? "bad FEN accepted" : "good FEN rejected", line);
         if (!finished) {
             int pos = -1;
             if (fatal_trap_message.rfind(BAD_FEN_PREFIX, 0) != 0 ||
-                std::sscanf(fatal_trap_message.c_str() + sizeof BAD_FEN_PREFIX - 1, "%d", &pos) != 1)
+                std::sscanf(fatal_trap_message.c_str() + sizeof BAD_FEN_PREFIX - 1, "%d", &pos) != 1 ||
+                fatal_trap_message != BAD_FEN_PREFIX + std::to_string(pos) + ")\n")
                 fault("unexpected fatal message", line + " -> " + fatal_trap_message);
-            if (!has_fen || pos < 0 || pos > static_cast<int>(fen.size())) fault("bad FEN pos outside the text", line);
-            if (fen_model_read(fen).error_pos != pos) fault("bad FEN at another pos", line);
+            if (pos < 0 || pos > static_cast<int>(fen.size())) fault("bad FEN pos outside the text", line);
+            if ((model.accepted ? model.side_pos : model.error_pos) != pos) fault("bad FEN at another pos", line);
             reset_game_board();  // the engine would have ended here
             return;
         }
@@ -361,6 +363,9 @@ std::string build_position_line(ByteSource& in) {
         line += " fen " + fen;
         FenCall call{&fen};
         if (!run_trapped(call_fen, &call)) return line;
+        // Refused by the position command; its moves could capture a king.
+        if (square_is_attacked(scratch_board, scratch_board.side, king_square(scratch_board, scratch_board.side ^ 3)))
+            return line;
     }
     if (in.take(4) == 0) return line;
     line += in.take(8) ? " moves" : " moves ";

@@ -274,6 +274,8 @@ int alpha_beta_search(Board& board, int alpha, int beta, int depth, int height, 
         if (!list_is_legal && !pseudo_move_legal(board, m, info)) continue;
         const int d = child_depth(m, board, depth, in_check, single_reply);
         make_move(board, undo, m);
+        // Quiescence does not probe the table.
+        if (d > 0) hash_prefetch(key_low(board));
         int v;
         if (best == SCORE_NONE) {
             v = -alpha_beta_search(board, -beta, -alpha, d, height + 1, child_pv, -node_kind);

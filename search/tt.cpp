@@ -19,6 +19,11 @@ constexpr int DEPTH_WEIGHT = 4;   // one ply of depth outweighs any bound
 constexpr double PER_MILLE = 1000.0;
 
 bool hash_allocated = false;
+// The block my_malloc returned; entries starts at its first 64-byte boundary,
+// so that a run of four entries from a home slot divisible by four fills one
+// cache line and any other run spans two adjacent lines.
+void* hash_block = nullptr;
+constexpr std::size_t CACHE_LINE = 64;
 
 int clamp_megabytes(int megabytes) {
     if (megabytes < HASH_MIN_MEGABYTES) return HASH_MIN_MEGABYTES;
@@ -36,7 +41,8 @@ std::uint8_t stamp(int bound) { return static_cast<std::uint8_t>(hash_table.date
 void hash_reset_empty() {
     // Only start-up resets the table; a test binary that runs start-up twice
     // must not lose the first table.
-    std::free(hash_table.entries);
+    std::free(hash_block);
+    hash_block = nullptr;
     hash_table.entries = nullptr;
     hash_table.size = 0;
     hash_table.mask = 0;
@@ -59,7 +65,9 @@ void hash_alloc() {
     const int home_slots = hash_home_slots(option_int("Hash"));
     hash_table.size = home_slots + HASH_SLOTS_PER_KEY - 1;
     hash_table.mask = home_slots - 1;
-    hash_table.entries = static_cast<HashEntry*>(my_malloc(static_cast<std::size_t>(hash_table.size) * sizeof(HashEntry)));
+    hash_block = my_malloc(static_cast<std::size_t>(hash_table.size) * sizeof(HashEntry) + CACHE_LINE - 1);
+    const auto address = reinterpret_cast<std::uintptr_t>(hash_block);
+    hash_table.entries = reinterpret_cast<HashEntry*>((address + CACHE_LINE - 1) & ~(std::uintptr_t{CACHE_LINE} - 1));
     hash_allocated = true;
     hash_clear();
 }

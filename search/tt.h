@@ -49,6 +49,14 @@ void hash_new_search(int date);
 // Every entry zeroed, date 0, used 0: the state right after allocation.
 void hash_clear();
 
+// Asks the processor to fetch the (at most two) cache lines of a key's four
+// slots ahead of its probe; changes nothing.
+inline void hash_prefetch(std::uint32_t key_low) {
+    const HashEntry* slot = &hash_table.entries[key_low & static_cast<std::uint32_t>(hash_table.mask)];
+    __builtin_prefetch(slot);
+    __builtin_prefetch(slot + HASH_SLOTS_PER_KEY - 1);
+}
+
 bool hash_probe(std::uint32_t key_low, std::uint32_t key_high, int& move, int& depth, int& bound, int& value);
 void hash_store(std::uint32_t key_low, std::uint32_t key_high, int move, int depth, int bound, int value);
 

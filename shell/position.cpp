@@ -3,8 +3,10 @@
 
 #include <cstring>
 
+#include "attack/attack_tables.h"
 #include "board/make_move.h"
 #include "movegen/legality.h"
+#include "shell/console.h"
 
 Board game_board;
 
@@ -116,6 +118,13 @@ void position_command(const char* line) {
         const char* end = moves != nullptr ? moves - 1 : start + std::strlen(start);
         const int length = end > start ? static_cast<int>(end - start) : 0;
         board_from_fen_text(game_board, start, length);
+        // A position whose side that has just moved is in check cannot arise
+        // in a game, and the search would capture that king. It is refused
+        // like a bad FEN, at the side-to-move field (after the placement's blank).
+        if (square_is_attacked(game_board, game_board.side, king_square(game_board, game_board.side ^ 3))) {
+            const char* blank = static_cast<const char*>(std::memchr(start, ' ', static_cast<std::size_t>(length)));
+            fatal_error("board_from_fen(): bad FEN (pos=%d)\n", static_cast<int>(blank - start) + 1);
+        }
     } else {
         board_from_fen(game_board, START_FEN);
     }
