@@ -8,8 +8,6 @@
 
 namespace {
 
-const auto* const tables = ::testing::AddGlobalTestEnvironment(new TablesEnvironment);
-
 TEST(AttackTables, SpotValues) {
     EXPECT_EQ(DELTA_MASK(16), ROOK_FLAG | KING_FLAG);
     EXPECT_EQ(DELTA_MASK(17), BISHOP_FLAG | KING_FLAG | WHITE_PAWN_FLAG);

@@ -13,7 +13,6 @@ namespace {
 
 class SeeTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { init_eval_test_tables(); }
     Board board;
 };
 

@@ -7,6 +7,7 @@
 
 #include "board/board.h"
 #include "board/keys.h"
+#include "shell/test_environment.h"
 
 namespace {
 

@@ -5,8 +5,6 @@
 
 namespace {
 
-const auto* const tables = ::testing::AddGlobalTestEnvironment(new TablesEnvironment);
-
 // Plays the moves ("--" is a null move) and asks is_draw at the end.
 bool draw_after(const char* fen, std::vector<const char*> moves) {
     auto board = board_of(fen);

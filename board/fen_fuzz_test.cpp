@@ -17,6 +17,7 @@
 
 #include "board/board.h"
 #include "fuzz/fen_model.h"
+#include "shell/test_environment.h"
 
 namespace {
 

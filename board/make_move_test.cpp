@@ -14,6 +14,7 @@
 #include "board/make_move.h"
 #include "movegen/generate.h"
 #include "movegen/move_list.h"
+#include "shell/test_environment.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "board/board.h"
 #include "board/keys.h"
 #include "board/make_move.h"
+#include "shell/test_environment.h"
 
 TEST(SquareTables, ConversionAndPromotionSquares) {
     int playing = 0;

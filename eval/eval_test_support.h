@@ -15,20 +15,7 @@
 #include "movegen/generate.h"
 #include "movegen/legality.h"
 #include "movegen/move_list.h"
-
-inline void init_eval_test_tables() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    init_square_tables();
-    init_piece_index();
-    init_attack_tables();
-    init_castle_masks();
-    init_piece_square_tables();
-    init_castle_keys();
-    material_table_init();
-    pawn_table_init();
-}
+#include "shell/test_environment.h"
 
 // Ranks flipped, colours swapped, castling rights and en passant mirrored,
 // the other side to move.

@@ -10,7 +10,6 @@ namespace {
 
 class EvaluateTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { init_eval_test_tables(); }
     Board board;
     EvalBreakdown terms;
 

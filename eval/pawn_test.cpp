@@ -11,7 +11,6 @@ namespace {
 
 class PawnTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { init_eval_test_tables(); }
     Board board;
 };
 

@@ -9,7 +9,6 @@ namespace {
 
 class PstTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { init_eval_test_tables(); }
 };
 
 using Rows = int[8][8];  // rank 8 first, files a to h

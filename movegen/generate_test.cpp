@@ -12,8 +12,6 @@
 
 namespace {
 
-const auto* const tables = ::testing::AddGlobalTestEnvironment(new TablesEnvironment);
-
 enum class Generator { PSEUDO_LEGAL, TACTICAL, EVASIONS, QUIET_CHECKS };
 
 std::string generate(Generator generator, const char* fen) {

@@ -8,8 +8,6 @@
 
 namespace {
 
-const auto* const tables = ::testing::AddGlobalTestEnvironment(new TablesEnvironment);
-
 TEST(Legality, PseudoMoveLegalCases) {
     struct Case {
         const char* fen;

@@ -3,8 +3,6 @@
 
 namespace {
 
-const auto* const tables = ::testing::AddGlobalTestEnvironment(new TablesEnvironment);
-
 // Moves 1, 2, 3, ... stand for a, b, c, ...; only their identity matters here.
 MoveList list_of(std::vector<int> scores) {
     MoveList list;

@@ -12,8 +12,6 @@
 
 namespace {
 
-const auto* const tables = ::testing::AddGlobalTestEnvironment(new TablesEnvironment);
-
 #ifdef KORVEL_SANITIZED
 constexpr std::uint64_t PERFT_NODE_BUDGET = 1'000'000;
 constexpr int AGREEMENT_DEPTH = 2;

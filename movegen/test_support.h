@@ -18,15 +18,7 @@
 #include "eval/pst.h"
 #include "movegen/move_list.h"
 #include "shell/position.h"
-
-inline void init_test_tables() {
-    init_square_tables();
-    init_piece_index();
-    init_attack_tables();
-    init_castle_masks();
-    init_piece_square_tables();
-    init_castle_keys();
-}
+#include "shell/test_environment.h"
 
 // Boards are large (the key history); tests keep them on the heap.
 inline std::unique_ptr<Board> board_of(const char* fen) {
@@ -83,8 +75,3 @@ inline std::vector<PerftCase> read_perft_suite() {
     }
     return cases;
 }
-
-class TablesEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { init_test_tables(); }
-};

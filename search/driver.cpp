@@ -4,9 +4,7 @@
 
 #include <algorithm>
 
-#include "attack/attack_tables.h"
 #include "board/board.h"
-#include "movegen/generate.h"
 #include "movegen/legality.h"
 #include "movegen/move_list.h"
 #include "search/ordering.h"
@@ -51,12 +49,7 @@ void run_search() {
 
     // 1. Legal root moves in generation order.
     MoveList scratch;
-    scratch.count = 0;
-    gen_piece_moves(root_position, scratch);
-    gen_en_passant(root_position, scratch);
-    if (!square_is_attacked(root_position, root_position.side ^ 3, king_square(root_position, root_position.side)))
-        gen_castling(root_position, scratch);
-    filter_legal_by_making(scratch, root_position);
+    gen_legal_moves(root_position, scratch);
 
     // 2. Nothing to choose between: one iteration is enough.
     if (scratch.count <= 1) {

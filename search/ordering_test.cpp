@@ -14,7 +14,6 @@ namespace {
 
 class OrderingTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { init_eval_test_tables(); }
     void SetUp() override {
         std::memset(killer_moves, 0, sizeof killer_moves);
         std::memset(history_table, 0, sizeof history_table);

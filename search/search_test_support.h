@@ -17,7 +17,6 @@
 // The state of a freshly started engine: tables, options at their defaults,
 // a table of the default size, and a search that neither prints nor reads input.
 inline void search_test_start() {
-    init_eval_test_tables();
     static bool table_ready = false;
     if (!table_ready) {
         options_init();

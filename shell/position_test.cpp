@@ -10,21 +10,11 @@
 #include "board/make_move.h"
 #include "eval/pst.h"
 #include "shell/position.h"
-#include "shell/startup.h"
+#include "shell/test_environment.h"
 
 namespace {
 
-struct PositionCommand : ::testing::Test {
-    static void SetUpTestSuite() {
-        init_engine_tables();
-        init_square_tables();
-        init_piece_index();
-        init_attack_tables();
-        init_castle_masks();
-        init_piece_square_tables();
-        init_castle_keys();
-    }
-};
+struct PositionCommand : ::testing::Test {};
 
 int sq(const char* text) { return square_at(text[0] - 'a', text[1] - '1'); }
 int mv(const char* from, const char* to, int flags = 0) { return make_move_code(sq(from), sq(to), flags); }

@@ -30,7 +30,7 @@
 #include "shell/engine_process.h"
 #include "shell/options.h"
 #include "shell/position.h"
-#include "shell/startup.h"
+#include "shell/test_environment.h"
 
 namespace {
 
@@ -44,23 +44,10 @@ constexpr int HYGIENE_CYCLES = 4000;
 constexpr int SEARCH_TIMEOUT_MS = 60000;
 constexpr int MAX_ITERATION = 47;
 
-struct Reliability : ::testing::Test {
-    static void SetUpTestSuite() {
-        options_init();
-        init_engine_tables();
-    }
-};
+struct Reliability : ::testing::Test {};
 
 // ---------------------------------------------------------------------------
 // In-process: a long game against a reference history.
-
-void legal_moves(Board& board, MoveList& list) {
-    list.count = 0;
-    gen_piece_moves(board, list);
-    gen_en_passant(board, list);
-    if (!square_is_attacked(board, board.side ^ 3, king_square(board, board.side))) gen_castling(board, list);
-    filter_legal_by_making(list, board);
-}
 
 std::string text_of(int move) {
     char text[8];
@@ -86,7 +73,7 @@ LongGame play_long_game(int plies, const std::vector<int>& pawn_plies, unsigned 
     for (int ply = 0; ply < plies; ply++) {
         const bool pawn_turn = std::find(pawn_plies.begin(), pawn_plies.end(), ply) != pawn_plies.end();
         MoveList list;
-        legal_moves(*board, list);
+        gen_legal_moves(*board, list);
         std::vector<int> candidates;
         for (int i = 0; i < list.count; i++) {
             const int move = list.moves[i];
@@ -108,7 +95,7 @@ LongGame play_long_game(int plies, const std::vector<int>& pawn_plies, unsigned 
             UndoRecord undo;
             make_move(*board, undo, move);
             MoveList replies;
-            legal_moves(*board, replies);
+            gen_legal_moves(*board, replies);
             if (replies.count == 0) {
                 unmake_move(*board, move, undo);
                 continue;

@@ -22,6 +22,7 @@
 #include "movegen/perft.h"
 #include "shell/engine_process.h"
 #include "shell/position.h"
+#include "shell/test_environment.h"
 
 namespace {
 
@@ -38,16 +39,6 @@ const std::string MARK = "#mark";
 const char* const SINGLE_MOVE_FEN = "7r/8/8/8/8/1pk5/8/K7 w - - 0 1";  // only Ka1-b1
 const char* const MATED_FEN = "r1bqkbnr/pppp1Qpp/2n5/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 4";
 const char* const STALEMATE_FEN = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
-
-// The referee's tables: plain arrays, built once.
-void init_referee_tables() {
-    init_square_tables();
-    init_piece_index();
-    init_attack_tables();
-    init_castle_masks();
-    init_piece_square_tables();
-    init_castle_keys();
-}
 
 // One step of a scripted session.
 struct Action {
@@ -175,7 +166,6 @@ std::string last_with(const Transcript& t, const std::string& prefix) {
 }
 
 bool move_is_legal_in(const char* fen, const std::string& text) {
-    init_referee_tables();
     Board board;
     board_from_fen(board, fen);
     const int move = move_from_text(text.c_str(), board);
@@ -469,7 +459,6 @@ TEST(SearchProtocol, SameNodesAndMovesInFreshProcessesForEveryOption) {
 
 // Plays a game of the engine against itself through UCI, every move refereed.
 void self_play(const char* fen, int start_ms, int increment_ms) {
-    init_referee_tables();
     EngineProcess engine;
     ASSERT_TRUE(engine_start(engine));
     Board board;

@@ -31,7 +31,7 @@
 #include "shell/go.h"
 #include "shell/options.h"
 #include "shell/position.h"
-#include "shell/startup.h"
+#include "shell/test_environment.h"
 
 namespace {
 
@@ -67,20 +67,7 @@ struct Tally {
     double worst_overshoot_ms = -1e9;  // largest move time beyond the engine's own limit
 };
 
-struct TimeControlTest : ::testing::Test {
-    static void SetUpTestSuite() {
-        options_init();
-        init_engine_tables();
-    }
-};
-
-void legal_moves(Board& board, MoveList& list) {
-    list.count = 0;
-    gen_piece_moves(board, list);
-    gen_en_passant(board, list);
-    if (!square_is_attacked(board, board.side ^ 3, king_square(board, board.side))) gen_castling(board, list);
-    filter_legal_by_making(list, board);
-}
+struct TimeControlTest : ::testing::Test {};
 
 std::string text_of(int move) {
     char text[8];
@@ -110,7 +97,7 @@ void play_game(const TimeControl& control, unsigned seed, Tally& tally) {
     std::mt19937 random(seed);
     for (int ply = 0; ply < OPENING_PLIES; ply++) {
         MoveList list;
-        legal_moves(*board, list);
+        gen_legal_moves(*board, list);
         const std::string move = text_of(list.moves[random() % list.count]);
         ASSERT_TRUE(play_move_text(*board, move.c_str(), static_cast<int>(move.size())));
         moves += " " + move;
@@ -120,7 +107,7 @@ void play_game(const TimeControl& control, unsigned seed, Tally& tally) {
     int moves_made[3] = {0, 0, 0};
     for (int ply = 0; ply < MAX_PLIES; ply++) {
         MoveList list;
-        legal_moves(*board, list);
+        gen_legal_moves(*board, list);
         if (list.count == 0 || is_draw(*board)) break;
         const int side = board->side;
         EngineProcess& engine = engines[side];
