@@ -10,20 +10,21 @@ namespace {
 struct Subcommand {
     const char* name;
     int (*run)(int argc, char** argv);
-    const char* usage;
+    const char* arguments;
+    const char* summary;
 };
 
 constexpr Subcommand SUBCOMMANDS[] = {
-    {"key", tool_key, "key \"<FEN>|startpos\" [uci moves...]   position key as 16 hex digits"},
-    {"perft", tool_perft, "perft \"<FEN>|startpos\" <depth>      leaf counts per root move"},
-    {"eval", tool_eval, "eval \"<FEN>|startpos\"               evaluation terms and value"},
-    {"see", tool_see, "see \"<FEN>|startpos\" <uci move>      static exchange value of a move"},
-    {"bench", tool_bench, "bench [depth]                       fixed positions, nodes and speed"},
+    {"key", tool_key, "\"<FEN>|startpos\" [uci moves...]", "position key as 16 hex digits"},
+    {"perft", tool_perft, "\"<FEN>|startpos\" <depth>", "leaf counts per root move"},
+    {"eval", tool_eval, "\"<FEN>|startpos\"", "evaluation terms and value"},
+    {"see", tool_see, "\"<FEN>|startpos\" <uci move>", "static exchange value of a move"},
+    {"bench", tool_bench, "[depth]", "fixed positions, nodes and speed"},
 };
 
 int usage() {
     std::fprintf(stderr, "usage: korvel-tool <command> [arguments]\n\ncommands:\n");
-    for (const Subcommand& s : SUBCOMMANDS) std::fprintf(stderr, "  %s\n", s.usage);
+    for (const Subcommand& s : SUBCOMMANDS) std::fprintf(stderr, "  %-6s %-33s %s\n", s.name, s.arguments, s.summary);
     return 2;
 }
 
