@@ -89,6 +89,12 @@ void* my_malloc(std::size_t size) {
     return memory;
 }
 
+void* my_calloc(std::size_t size) {
+    void* memory = std::calloc(size == 0 ? 1 : size, 1);
+    if (memory == nullptr) fatal_error("my_malloc(): malloc(): %s\n", std::strerror(errno));
+    return memory;
+}
+
 bool stdin_has_input() {
     // With the unbuffered stream set up at start-up this is always false after
     // a line has been read; it keeps the answer right for a buffered stream.
