@@ -55,32 +55,25 @@ static_assert(FORWARD_LINE_SETS[0][7][RIGHT_DIAGONAL] == 0);                    
 // Penalty (positive) of one colour's sliders with an own pawn anywhere on a
 // forward line up to the edge; other pieces of either colour do not shield it.
 template <int COLOUR>
-void blocked_sliders(const Board& board, int& opening, int& endgame) {
+void blocked_sliders(const Board& board, SquareSet pawns, int& opening, int& endgame) {
     constexpr bool white = COLOUR == WHITE;
-    constexpr int pawn = white ? WHITE_PAWN : BLACK_PAWN;
     constexpr int bishop = white ? WHITE_BISHOP : BLACK_BISHOP;
     constexpr int rook = white ? WHITE_ROOK : BLACK_ROOK;
     const auto& lines = FORWARD_LINE_SETS[white ? 0 : 1];
-
-    // One pass over the run: the own pawns as a set, the sliders aside.
-    SquareSet pawns = 0;
-    int slider_squares[PIECE_LIST_SIZE];
-    int sliders = 0;
-    const std::uint8_t* run = board.piece_list + board.list_start[COLOUR];
-    for (int sq; (sq = *run) != 0; run++) {
-        const int code = board.squares[sq];
-        if (code == pawn) pawns |= SquareSet{1} << SQUARE_TO_64[sq];
-        else if (code & SLIDER_FLAGS) slider_squares[sliders++] = sq;
-    }
-
+    const std::uint8_t* n = board.piece_count;
+    int sliders = white ? n[INDEX_WHITE_BISHOP] + n[INDEX_WHITE_ROOK] + n[INDEX_WHITE_QUEEN]
+                        : n[INDEX_BLACK_BISHOP] + n[INDEX_BLACK_ROOK] + n[INDEX_BLACK_QUEEN];
     int bishop_lines = 0, rook_lines = 0, queen_lines = 0;
     if (pawns != 0) {
-        for (int i = 0; i < sliders; i++) {
-            const int sq = slider_squares[i];
+        // The run is walked only until its last slider.
+        const std::uint8_t* run = board.piece_list + board.list_start[COLOUR];
+        for (int sq; sliders > 0 && (sq = *run) != 0; run++) {
+            const int code = board.squares[sq];
+            if (!(code & SLIDER_FLAGS)) continue;
+            sliders--;
             const auto& from = lines[SQUARE_TO_64[sq]];
             const int diagonals = ((from[LEFT_DIAGONAL] & pawns) != 0) + ((from[RIGHT_DIAGONAL] & pawns) != 0);
             const int ahead = (from[AHEAD] & pawns) != 0;
-            const int code = board.squares[sq];
             if (code == bishop) bishop_lines += diagonals;
             else if (code == rook) rook_lines += ahead;
             else queen_lines += diagonals + ahead;  // the queen: both slider bits
@@ -111,14 +104,14 @@ int evaluate(const Board& board, EvalBreakdown* terms) {
 
     // 3. Pawn structure.
     int pawn_opening, pawn_endgame;
-    pawn_probe(board, pawn_opening, pawn_endgame);
+    const PawnSquares& pawns = pawn_probe_squares(board, pawn_opening, pawn_endgame);
     opening += pawn_opening;
     endgame += pawn_endgame;
 
     // 4-5. Own pawns in front of the sliders.
     int white_slider_opening, white_slider_endgame, black_slider_opening, black_slider_endgame;
-    blocked_sliders<WHITE>(board, white_slider_opening, white_slider_endgame);
-    blocked_sliders<BLACK>(board, black_slider_opening, black_slider_endgame);
+    blocked_sliders<WHITE>(board, pawns[WHITE], white_slider_opening, white_slider_endgame);
+    blocked_sliders<BLACK>(board, pawns[BLACK], black_slider_opening, black_slider_endgame);
     opening += black_slider_opening - white_slider_opening;
     endgame += black_slider_endgame - white_slider_endgame;
 

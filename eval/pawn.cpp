@@ -58,6 +58,7 @@ constexpr Lever BLACK_LEVERS[] = {
 };
 
 PawnEntry* pawn_entries = nullptr;
+PawnSquares* pawn_squares = nullptr;  // by slot, beside pawn_entries
 
 int relative_rank(int colour, int sq) { return colour == WHITE ? rank_of(sq) : LAST_RANK - rank_of(sq); }
 
@@ -178,6 +179,18 @@ void pawn_table_init() {
     init_rank_bonus(RANK_BONUS_LARGE, 20, 100);
     pawn_entries = static_cast<PawnEntry*>(my_malloc(sizeof(PawnEntry) * PAWN_TABLE_SIZE));
     std::memset(pawn_entries, 0, sizeof(PawnEntry) * PAWN_TABLE_SIZE);
+    // An empty slot stands for a position without pawns: no squares either.
+    pawn_squares = static_cast<PawnSquares*>(my_malloc(sizeof(PawnSquares) * PAWN_TABLE_SIZE));
+    std::memset(pawn_squares, 0, sizeof(PawnSquares) * PAWN_TABLE_SIZE);
+}
+
+void pawn_squares_compute(const Board& board, PawnSquares& squares) {
+    squares = {};
+    for (int c = BLACK; c <= WHITE; c++) {
+        const std::uint8_t* run = board.piece_list + board.list_start[c];
+        for (int sq; (sq = *run) != 0; run++)
+            if (board.squares[sq] & PAWN_FLAGS) squares[c] |= std::uint64_t{1} << SQUARE_TO_64[sq];
+    }
 }
 
 void pawn_compute(const Board& board, int& opening, int& endgame) {
@@ -192,10 +205,11 @@ void pawn_compute(const Board& board, int& opening, int& endgame) {
     endgame = white_endgame - black_endgame;
 }
 
-void pawn_probe(const Board& board, int& opening, int& endgame) {
+const PawnSquares& pawn_probe_squares(const Board& board, int& opening, int& endgame) {
     const auto key_low = static_cast<std::uint32_t>(board.pawn_key);
     const auto key_high = static_cast<std::uint32_t>(board.pawn_key >> 32);
-    PawnEntry& slot = pawn_entries[key_low & PAWN_SLOT_MASK];
+    const int index = static_cast<int>(key_low & PAWN_SLOT_MASK);
+    PawnEntry& slot = pawn_entries[index];
     if (slot.key_low != key_low || slot.key_high != key_high) {
         int o = 0, e = 0;
         pawn_compute(board, o, e);
@@ -203,7 +217,11 @@ void pawn_probe(const Board& board, int& opening, int& endgame) {
         slot.key_high = key_high;
         slot.opening = static_cast<std::int16_t>(o);
         slot.endgame = static_cast<std::int16_t>(e);
+        pawn_squares_compute(board, pawn_squares[index]);
     }
     opening = slot.opening;
     endgame = slot.endgame;
+    return pawn_squares[index];
 }
+
+void pawn_probe(const Board& board, int& opening, int& endgame) { pawn_probe_squares(board, opening, endgame); }
