@@ -65,11 +65,14 @@ void hash_alloc() {
     const int home_slots = hash_home_slots(option_int("Hash"));
     hash_table.size = home_slots + HASH_SLOTS_PER_KEY - 1;
     hash_table.mask = home_slots - 1;
-    hash_block = my_malloc(static_cast<std::size_t>(hash_table.size) * sizeof(HashEntry) + CACHE_LINE - 1);
+    // Zero-filled from the start: clearing a large table by hand before the
+    // first search would spend the first move's time (about a second for
+    // 1024 MB); untouched zero pages cost nothing until the search uses them.
+    hash_block = my_calloc(static_cast<std::size_t>(hash_table.size) * sizeof(HashEntry) + CACHE_LINE - 1);
     const auto address = reinterpret_cast<std::uintptr_t>(hash_block);
     hash_table.entries = reinterpret_cast<HashEntry*>((address + CACHE_LINE - 1) & ~(std::uintptr_t{CACHE_LINE} - 1));
     hash_allocated = true;
-    hash_clear();
+    hash_new_search(0);
 }
 
 void hash_clear() {

@@ -229,3 +229,23 @@ TEST_F(TimeControlTest, AbortGranularityStaysInsideASmallClock) {
 }
 
 }  // namespace
+
+// The table is allocated at the first "go", before the search's clock starts.
+// With 1.1 s on the clock the engine's own limit is a few milliseconds (one
+// second stays in reserve), so even with the largest table the move must come
+// far inside the clock; clearing 1 GB by hand took most of a second.
+TEST_F(TimeControlTest, FirstMoveWithTheLargestTableArrivesInTime) {
+    const double reply_bound_ms = 500;
+    EngineProcess engine;
+    ASSERT_TRUE(engine_start(engine));
+    engine_send_line(engine, "setoption name Hash value 1024");
+    engine_send_line(engine, "isready");
+    ASSERT_TRUE(engine_read_until(engine, "readyok"));
+    const Clock::time_point sent = Clock::now();
+    engine_send_line(engine, "go wtime 1100 btime 1100");
+    ASSERT_TRUE(engine_read_until(engine, "bestmove", REPLY_TIMEOUT_MS));
+    const double reply_ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+    EXPECT_LT(reply_ms, reply_bound_ms);
+    engine_send_line(engine, "quit");
+    EXPECT_TRUE(engine_wait(engine).exited);
+}
