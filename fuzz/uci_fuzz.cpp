@@ -2,8 +2,8 @@
 // bytes of the input split as the line reader splits them, or lines built
 // from the input by a small grammar (position lines with legal and garbage
 // moves, mutated FENs, setoption with every name and odd values, go lines
-// with odd numbers). After every line: no fatal error except the specified
-// ones, the game board consistent, a search never touching the game board,
+// with odd numbers). After every line: no fatal error but the engine's four
+// fatal messages, the game board consistent, a search never touching the game board,
 // and its best move and line legal.
 #include <fcntl.h>
 #include <unistd.h>

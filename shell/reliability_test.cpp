@@ -297,7 +297,7 @@ TEST_F(Reliability, LongestGamesThroughTheBinary) {
 
 // Every input kept in the fuzz corpus, fed to the real engine as its whole
 // standard input: it ends normally at the end of input, or through one of
-// the specified fatal messages, and never crashes or hangs.
+// the engine's four fatal messages, and never crashes or hangs.
 TEST_F(Reliability, FuzzCorpusReplaysThroughTheBinary) {
     const std::string corpus = std::string(KORVEL_SOURCE_DIR) + "/fuzz/corpus/uci";
     int replayed = 0;
