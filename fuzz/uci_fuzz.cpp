@@ -56,14 +56,6 @@ void set_option(const char* name, const char* value) {
     setoption_command(line.data());
 }
 
-void legal_moves(Board& board, MoveList& list) {
-    list.count = 0;
-    gen_piece_moves(board, list);
-    gen_en_passant(board, list);
-    if (!square_is_attacked(board, board.side ^ 3, king_square(board, board.side))) gen_castling(board, list);
-    filter_legal_by_making(list, board);
-}
-
 bool begins_with(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
 
 // Whether "go" stops with its missing-argument message: a keyword that takes
@@ -120,7 +112,7 @@ void reset_game_board() { board_from_fen(game_board, START_FEN); }
 void check_search_result(const std::string& line) {
     MoveList list;
     scratch_board = board_before;
-    legal_moves(scratch_board, list);
+    gen_legal_moves(scratch_board, list);
     const int best = search_state.best_move;
     if (list.count == 0) {
         if (best != MOVE_NONE) fault("a best move in a position without moves", line);
@@ -335,7 +327,7 @@ std::string move_tokens(ByteSource& in, int count) {
     std::string text;
     for (int i = 0; i < count && !in.empty(); i++) {
         MoveList list;
-        legal_moves(scratch_board, list);
+        gen_legal_moves(scratch_board, list);
         char move_text[8];
         if (list.count > 0 && in.take(8) != 0) {
             const int move = list.moves[in.take(list.count)];
