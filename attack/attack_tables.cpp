@@ -39,13 +39,23 @@ void init_attack_tables() {
     for (int i = 0; KING_DELTAS[i] != 0; i++) DELTA_MASK_TABLE[KING_DELTAS[i] + DELTA_OFFSET] |= KING_FLAG;
 }
 
+// Kings and pawns can only attack from the few cells around sq; knights and
+// sliders come from the board's square sets.
 bool square_is_attacked(const Board& board, int colour, int sq) {
-    const std::uint8_t* list = board.piece_list + board.list_start[colour];
-    for (int p; (p = *list) != 0; list++) {
-        const int code = board.squares[p];
+    // The run starts with the king, unless a pseudo-legal move has just taken it.
+    const int king = board.piece_list[board.list_start[colour]];
+    if (board.squares[king] == (KING_FLAG | colour) && (DELTA_MASK(sq - king) & KING_FLAG)) return true;
+    const int pawn = PAWN_OF_COLOUR[colour];
+    const int behind = colour == WHITE ? -16 : 16;  // a pawn attacks from one row behind the cell
+    if (board.squares[sq + behind - 1] == pawn || board.squares[sq + behind + 1] == pawn) return true;
+    const int sq64 = SQUARE_TO_64[sq];
+    if (board.knight_squares[colour] & KNIGHT_REACH[sq64]) return true;
+    // Only the sliders on a line through the square can reach it.
+    std::uint64_t sliders = board.slider_squares[colour] & QUEEN_LINES[sq64];
+    for (; sliders != 0; sliders &= sliders - 1) {
+        const int p = SQUARE_FROM_64[__builtin_ctzll(sliders)];
         const int delta = sq - p;
-        if ((DELTA_MASK(delta) & code) == 0) continue;
-        if ((code & SLIDER_FLAGS) == 0) return true;
+        if ((DELTA_MASK(delta) & board.squares[p]) == 0) continue;
         const int inc = DELTA_INC(delta);
         int c = p + inc;
         while (c != sq && board.squares[c] == EMPTY) c += inc;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "attack/attack_info.h"
+#include "attack/see.h"
+#include "movegen/legality.h"
 #include "movegen/test_support.h"
 
 namespace {
@@ -80,6 +82,70 @@ TEST(AttackQueries, SquareIsAttacked) {
     }
 }
 
+// The queries look only at pieces that can reach the square; a walk over the
+// whole run is the reference. Over random games every cell and colour must
+// agree, and the attacker lists must come out in run order.
+bool reference_attacked(const Board& board, int colour, int sq) {
+    for (const std::uint8_t* run = board.piece_list + board.list_start[colour]; *run != 0; run++) {
+        const int p = *run, code = board.squares[p];
+        if ((DELTA_MASK(sq - p) & code) == 0) continue;
+        if ((code & SLIDER_FLAGS) == 0) return true;
+        int c = p + DELTA_INC(sq - p);
+        while (c != sq && board.squares[c] == EMPTY) c += DELTA_INC(sq - p);
+        if (c == sq) return true;
+    }
+    return false;
+}
+
+std::vector<int> reference_attackers(const Board& board, int colour, int sq) {
+    std::vector<int> out;
+    for (const std::uint8_t* run = board.piece_list + board.list_start[colour]; *run != 0; run++) {
+        const int p = *run;
+        if ((DELTA_MASK(sq - p) & board.squares[p]) == 0) continue;
+        int c = p + DELTA_INC(sq - p);
+        if (board.squares[p] & SLIDER_FLAGS)
+            while (c != sq && board.squares[c] == EMPTY) c += DELTA_INC(sq - p);
+        if (!(board.squares[p] & SLIDER_FLAGS) || c == sq) out.push_back(p);
+    }
+    return out;
+}
+
+TEST(AttackQueries, AgreeWithWholeRunWalkOverRandomGames) {
+    const char* starts[] = {START_FEN, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                            "n1n1k1n1/1P1P1P1P/8/8/8/8/1p1p1p1p/N1N1K1N1 w - - 0 1"};
+#ifdef KORVEL_SANITIZED
+    constexpr int GAMES = 4;
+#else
+    constexpr int GAMES = 30;
+#endif
+    constexpr int MAX_PLIES = 120;
+    std::srand(7);
+    for (const char* fen : starts) {
+        for (int game = 0; game < GAMES; game++) {
+            auto board = board_of(fen);
+            for (int ply = 0; ply < MAX_PLIES; ply++) {
+                for (int s = 0; s < 64; s++) {
+                    const int sq = SQUARE_FROM_64[s];
+                    for (int colour : {BLACK, WHITE}) {
+                        ASSERT_EQ(square_is_attacked(*board, colour, sq), reference_attacked(*board, colour, sq))
+                            << fen << " ply " << ply << " square " << sq;
+                        AttackerList list;
+                        collect_attackers(*board, colour, sq, list);
+                        ASSERT_EQ(std::vector<int>(list.squares, list.squares + list.count),
+                                  reference_attackers(*board, colour, sq))
+                            << fen << " ply " << ply << " square " << sq;
+                    }
+                }
+                MoveList moves;
+                gen_legal_moves(*board, moves);
+                if (moves.count == 0) break;
+                UndoRecord undo;
+                make_move(*board, undo, moves.moves[std::rand() % moves.count]);
+            }
+        }
+    }
+}
+
 TEST(AttackQueries, LineMasksAttack) {
     struct Case {
         const char* fen;
@@ -113,7 +179,7 @@ TEST(AttackInfo, ChecksAndBlockedLines) {
     const int e1 = square_at(4, 0), e8 = square_at(4, 7), d3 = square_at(3, 2), b4 = square_at(1, 3);
     const Case cases[] = {
         {START_FEN, e1, {}, {}, {}, {}},
-        // Knight and bishop double check, in run order; the knight's direction is 0.
+        // Knight and bishop double check: knights and pawns come first; the knight's direction is 0.
         {"4k3/8/8/8/1b6/3n4/8/4K3 w - - 0 1", e1, {d3, b4}, {0, 15}, {}, {}},
         {"4r2k/8/8/8/4B3/8/8/4K3 w - - 0 1", e1, {}, {}, {e8}, {16}},
         {"4r2k/8/8/8/4n3/8/8/4K3 w - - 0 1", e1, {}, {}, {e8}, {16}},

@@ -31,20 +31,40 @@ int xray_behind(const Board& board, int to, int sq) {
 
 }  // namespace
 
+// Kings and pawns can only attack from the few cells around `to`; knights
+// and sliders come from the board's square sets. The list keeps run order, which
+// decides the ties between attackers of one kind.
 void collect_attackers(const Board& board, int colour, int to, AttackerList& list) {
     const std::uint8_t* cells = board.squares;
-    const std::uint8_t* run = board.piece_list + board.list_start[colour];
     int count = 0;
-    for (int p; (p = *run) != 0; run++) {
-        const int code = cells[p];
-        if (!(DELTA_MASK(to - p) & code)) continue;
-        if (code & SLIDER_FLAGS) {
-            const int inc = DELTA_INC(to - p);
-            int c = p + inc;
-            while (c != to && cells[c] == EMPTY) c += inc;
-            if (c != to) continue;
-        }
+    const int king = board.piece_list[board.list_start[colour]];
+    if (board.squares[king] == (KING_FLAG | colour) && (DELTA_MASK(to - king) & KING_FLAG))
+        list.squares[count++] = static_cast<std::uint8_t>(king);
+    const int pawn = PAWN_OF_COLOUR[colour];
+    const int behind = colour == WHITE ? -16 : 16;  // a pawn attacks from one row behind the cell
+    if (cells[to + behind - 1] == pawn) list.squares[count++] = static_cast<std::uint8_t>(to + behind - 1);
+    if (cells[to + behind + 1] == pawn) list.squares[count++] = static_cast<std::uint8_t>(to + behind + 1);
+    const int to64 = SQUARE_TO_64[to];
+    std::uint64_t knights = board.knight_squares[colour] & KNIGHT_REACH[to64];
+    for (; knights != 0; knights &= knights - 1) list.squares[count++] = SQUARE_FROM_64[__builtin_ctzll(knights)];
+    // Only the sliders on a line through the square can reach it.
+    std::uint64_t sliders = board.slider_squares[colour] & QUEEN_LINES[to64];
+    for (; sliders != 0; sliders &= sliders - 1) {
+        const int p = SQUARE_FROM_64[__builtin_ctzll(sliders)];
+        if (!(DELTA_MASK(to - p) & cells[p])) continue;
+        const int inc = DELTA_INC(to - p);
+        int c = p + inc;
+        while (c != to && cells[c] == EMPTY) c += inc;
+        if (c != to) continue;
         list.squares[count++] = static_cast<std::uint8_t>(p);
+    }
+    // Into run order: a handful of entries at most.
+    for (int i = 1; i < count; i++) {
+        const std::uint8_t sq = list.squares[i];
+        const int index = board.list_index[sq];
+        int j = i;
+        for (; j > 0 && board.list_index[list.squares[j - 1]] > index; j--) list.squares[j] = list.squares[j - 1];
+        list.squares[j] = sq;
     }
     list.count = static_cast<std::uint8_t>(count);
 }

@@ -64,6 +64,8 @@ void board_empty(Board& board) {
     board.key = 0;
     board.pawn_key = 0;
     board.material_key = 0;
+    for (std::uint64_t& set : board.slider_squares) set = 0;
+    for (std::uint64_t& set : board.knight_squares) set = 0;
 }
 
 // The caller guarantees one king and at most 16 pieces per colour, and a
@@ -82,6 +84,28 @@ void board_init_from_squares(Board& board) {
     board.key = compute_key(board);
     board.pawn_key = compute_pawn_key(board);
     board.material_key = compute_material_key(board);
+    board.slider_squares[0] = 0;
+    board.slider_squares[BLACK] = compute_slider_squares(board, BLACK);
+    board.slider_squares[WHITE] = compute_slider_squares(board, WHITE);
+    board.knight_squares[0] = 0;
+    board.knight_squares[BLACK] = compute_knight_squares(board, BLACK);
+    board.knight_squares[WHITE] = compute_knight_squares(board, WHITE);
+}
+
+std::uint64_t compute_slider_squares(const Board& board, int colour) {
+    std::uint64_t set = 0;
+    for (int s = 0; s < 64; s++) {
+        const int code = board.squares[SQUARE_FROM_64[s]];
+        if ((code & colour) && (code & SLIDER_FLAGS)) set |= std::uint64_t{1} << s;
+    }
+    return set;
+}
+
+std::uint64_t compute_knight_squares(const Board& board, int colour) {
+    std::uint64_t set = 0;
+    for (int s = 0; s < 64; s++)
+        if (board.squares[SQUARE_FROM_64[s]] == (KNIGHT_FLAG | colour)) set |= std::uint64_t{1} << s;
+    return set;
 }
 
 int compute_opening_sum(const Board& board) { return compute_sum(board, true); }
@@ -134,5 +158,9 @@ bool board_is_consistent(const Board& board) {
 
     return board.opening_sum == compute_opening_sum(board) && board.endgame_sum == compute_endgame_sum(board) &&
            board.key == compute_key(board) && board.pawn_key == compute_pawn_key(board) &&
-           board.material_key == compute_material_key(board);
+           board.material_key == compute_material_key(board) && board.slider_squares[0] == 0 &&
+           board.slider_squares[BLACK] == compute_slider_squares(board, BLACK) &&
+           board.slider_squares[WHITE] == compute_slider_squares(board, WHITE) && board.knight_squares[0] == 0 &&
+           board.knight_squares[BLACK] == compute_knight_squares(board, BLACK) &&
+           board.knight_squares[WHITE] == compute_knight_squares(board, WHITE);
 }

@@ -25,7 +25,7 @@ inline constexpr const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RN
 //  - piece_list[list_index[sq]] == sq for every occupied cell, 255 elsewhere;
 //  - each colour's run (list_start..list_end-1) holds exactly its pieces, king
 //    first, followed by zeros up to the end of the run's space;
-//  - counts, sums and keys equal their from-scratch values.
+//  - counts, sums, keys, slider and knight squares equal their from-scratch values.
 struct Board {
     std::uint8_t squares[BOARD_CELLS];
     std::uint8_t list_index[BOARD_CELLS];
@@ -43,6 +43,8 @@ struct Board {
     std::uint64_t key;
     std::uint64_t pawn_key;
     std::uint64_t material_key;
+    std::uint64_t slider_squares[3];  // by colour: Square64 bits of its bishops, rooks and queens
+    std::uint64_t knight_squares[3];  // by colour: Square64 bits of its knights
     std::uint64_t key_history[KEY_HISTORY_CAPACITY];
 
     bool operator==(const Board&) const = default;
@@ -66,5 +68,9 @@ bool board_is_consistent(const Board& board);
 inline int promotion_piece(int m, const Board& board) {
     return move_is_promotion(m) ? (PROMOTION_KINDS[(m >> 12) & 3] | board.side) : 0;
 }
+
+// The from-scratch slider squares and knight squares of one colour.
+std::uint64_t compute_slider_squares(const Board& board, int colour);
+std::uint64_t compute_knight_squares(const Board& board, int colour);
 
 inline int king_square(const Board& board, int colour) { return board.piece_list[board.list_start[colour]]; }

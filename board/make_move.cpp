@@ -12,8 +12,11 @@ namespace {
 constexpr std::uint8_t NO_LIST_INDEX = 255;
 constexpr std::uint8_t ALL_RIGHTS = 0x0F;
 
-void update_piece(Board& board, int index, int sq, int code, int sign) {
-    const int s = SQUARE_TO_64[sq];
+constexpr std::uint64_t bit64(int s) { return std::uint64_t{1} << s; }
+
+// Piece-square sums and keys for one piece of the given index appearing on
+// (sign +1) or leaving (sign -1) the Square64 s.
+void update_piece(Board& board, int index, int s, int code, int sign) {
     board.opening_sum += sign * PST[index][s].opening;
     board.endgame_sum += sign * PST[index][s].endgame;
     const std::uint64_t number = RANDOM64[64 * index + s];
@@ -49,13 +52,20 @@ void init_castle_masks() {
     CASTLE_MASK[SQ_A8] = ALL_RIGHTS & ~CASTLE_BLACK_LONG;
 }
 
+namespace {
+
 // The run's last entry moves into the hole, so the run stays contiguous.
-void remove_piece(Board& board, int sq, int code, bool update) {
+// The table reads come before the stores, which the compiler must otherwise
+// assume could change them.
+[[gnu::always_inline]] inline void take_piece(Board& board, int sq, int code, bool update) {
     const int i = board.list_index[sq];
     const int c = code & 3;
     const int index = PIECE_TO_INDEX[code];
+    const int s = SQUARE_TO_64[sq];
     board.squares[sq] = EMPTY;
     board.list_index[sq] = NO_LIST_INDEX;
+    if (code & SLIDER_FLAGS) board.slider_squares[c] &= ~bit64(s);
+    if (code & KNIGHT_FLAG) board.knight_squares[c] &= ~bit64(s);
     const int e = --board.list_end[c];
     if (i != e) {
         board.piece_list[i] = board.piece_list[e];
@@ -64,18 +74,21 @@ void remove_piece(Board& board, int sq, int code, bool update) {
     board.piece_list[e] = 0;
     board.piece_count[index]--;
     if (update) {
-        update_piece(board, index, sq, code, -1);
+        update_piece(board, index, s, code, -1);
         board.material_key ^= RANDOM64[16 * index + board.piece_count[index]];
     }
 }
 
 // The piece takes list position i; whatever stood there moves to the end.
-// Reversing remove_piece with the old position restores the run exactly.
-void add_piece(Board& board, int code, int sq, int i, bool update) {
+// Reversing take_piece with the old position restores the run exactly.
+[[gnu::always_inline]] inline void put_piece(Board& board, int code, int sq, int i, bool update) {
     const int c = code & 3;
     const int index = PIECE_TO_INDEX[code];
+    const int s = SQUARE_TO_64[sq];
     board.list_index[sq] = static_cast<std::uint8_t>(i);
     board.squares[sq] = static_cast<std::uint8_t>(code);
+    if (code & SLIDER_FLAGS) board.slider_squares[c] |= bit64(s);
+    if (code & KNIGHT_FLAG) board.knight_squares[c] |= bit64(s);
     const int e = board.list_end[c]++;
     if (i != e) {
         board.piece_list[e] = board.piece_list[i];
@@ -84,24 +97,39 @@ void add_piece(Board& board, int code, int sq, int i, bool update) {
     board.piece_list[i] = static_cast<std::uint8_t>(sq);
     board.piece_count[index]++;
     if (update) {
-        update_piece(board, index, sq, code, +1);
+        update_piece(board, index, s, code, +1);
         board.material_key ^= RANDOM64[16 * index + board.piece_count[index] - 1];
     }
 }
 
-void move_piece(Board& board, int from, int to, int code, bool update) {
+[[gnu::always_inline]] inline void shift_piece(Board& board, int from, int to, int code, bool update) {
     const int i = board.list_index[from];
+    const int index = PIECE_TO_INDEX[code];
+    const int s_from = SQUARE_TO_64[from];
+    const int s_to = SQUARE_TO_64[to];
     board.squares[from] = EMPTY;
     board.list_index[from] = NO_LIST_INDEX;
     board.list_index[to] = static_cast<std::uint8_t>(i);
     board.squares[to] = static_cast<std::uint8_t>(code);
     board.piece_list[i] = static_cast<std::uint8_t>(to);
+    if (code & SLIDER_FLAGS) board.slider_squares[code & 3] ^= bit64(s_from) | bit64(s_to);
+    if (code & KNIGHT_FLAG) board.knight_squares[code & 3] ^= bit64(s_from) | bit64(s_to);
     if (update) {
-        const int index = PIECE_TO_INDEX[code];
-        update_piece(board, index, from, code, -1);
-        update_piece(board, index, to, code, +1);
+        const PstEntry& before = PST[index][s_from];
+        const PstEntry& after = PST[index][s_to];
+        board.opening_sum += after.opening - before.opening;
+        board.endgame_sum += after.endgame - before.endgame;
+        const std::uint64_t numbers = RANDOM64[64 * index + s_from] ^ RANDOM64[64 * index + s_to];
+        board.key ^= numbers;
+        if (code & PAWN_FLAGS) board.pawn_key ^= numbers;
     }
 }
+
+}  // namespace
+
+void remove_piece(Board& board, int sq, int code, bool update) { take_piece(board, sq, code, update); }
+void add_piece(Board& board, int code, int sq, int i, bool update) { put_piece(board, code, sq, i, update); }
+void move_piece(Board& board, int from, int to, int code, bool update) { shift_piece(board, from, to, code, update); }
 
 void make_move(Board& board, UndoRecord& undo, int move) {
     // 1. Save the state that unmake restores wholesale.
@@ -161,23 +189,23 @@ void make_move(Board& board, UndoRecord& undo, int move) {
         undo.captured = 1;
         undo.captured_piece = static_cast<std::uint8_t>(victim);
         undo.capture_index = board.list_index[cs];
-        remove_piece(board, cs, victim, true);
+        take_piece(board, cs, victim, true);
         board.fifty_count = 0;
     }
 
     // 10. The piece itself; a promoted piece takes the pawn's list position.
     if (move_is_promotion(move)) {
         const int i = board.list_index[from];
-        remove_piece(board, from, piece, true);
-        add_piece(board, PROMOTION_KINDS[(move >> 12) & 3] | mover, to, i, true);
+        take_piece(board, from, piece, true);
+        put_piece(board, PROMOTION_KINDS[(move >> 12) & 3] | mover, to, i, true);
     } else {
-        move_piece(board, from, to, piece, true);
+        shift_piece(board, from, to, piece, true);
     }
 
     // 11. Castling: the rook follows.
     if (move_is_castle(move)) {
         const CastleRook& r = castle_rook(to);
-        move_piece(board, r.rook_from, r.rook_to, ROOK_FLAG | mover, true);
+        shift_piece(board, r.rook_from, r.rook_to, ROOK_FLAG | mover, true);
     }
 }
 
@@ -195,12 +223,13 @@ void unmake_move(Board& board, int move, const UndoRecord& undo) {
         board.squares[r.rook_from] = static_cast<std::uint8_t>(ROOK_FLAG | mover);
         board.list_index[r.rook_from] = static_cast<std::uint8_t>(i);
         board.piece_list[i] = static_cast<std::uint8_t>(r.rook_from);
+        board.slider_squares[mover] ^= bit64(SQUARE_TO_64[r.rook_from]) | bit64(SQUARE_TO_64[r.rook_to]);
     }
 
     if (move_is_promotion(move)) {
         const int i = board.list_index[to];
-        remove_piece(board, to, piece, false);
-        add_piece(board, PAWN_OF_COLOUR[mover], from, i, false);
+        take_piece(board, to, piece, false);
+        put_piece(board, PAWN_OF_COLOUR[mover], from, i, false);
     } else {
         const int i = board.list_index[to];
         board.squares[to] = EMPTY;
@@ -208,9 +237,11 @@ void unmake_move(Board& board, int move, const UndoRecord& undo) {
         board.squares[from] = static_cast<std::uint8_t>(piece);
         board.list_index[from] = static_cast<std::uint8_t>(i);
         board.piece_list[i] = static_cast<std::uint8_t>(from);
+        if (piece & SLIDER_FLAGS) board.slider_squares[mover] ^= bit64(move_from(move)) | bit64(move_to(move));
+        if (piece & KNIGHT_FLAG) board.knight_squares[mover] ^= bit64(move_from(move)) | bit64(move_to(move));
     }
 
-    if (undo.captured) add_piece(board, undo.captured_piece, undo.capture_square, undo.capture_index, false);
+    if (undo.captured) put_piece(board, undo.captured_piece, undo.capture_square, undo.capture_index, false);
 
     board.side = undo.side;
     board.castle_rights = undo.castle_rights;

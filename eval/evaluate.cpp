@@ -55,23 +55,17 @@ static_assert(FORWARD_LINE_SETS[0][7][RIGHT_DIAGONAL] == 0);                    
 // Penalty (positive) of one colour's sliders with an own pawn anywhere on a
 // forward line up to the edge; other pieces of either colour do not shield it.
 template <int COLOUR>
-void blocked_sliders(const Board& board, SquareSet pawns, int& opening, int& endgame) {
+[[gnu::always_inline]] inline void blocked_sliders(const Board& board, SquareSet pawns, int& opening, int& endgame) {
     constexpr bool white = COLOUR == WHITE;
     constexpr int bishop = white ? WHITE_BISHOP : BLACK_BISHOP;
     constexpr int rook = white ? WHITE_ROOK : BLACK_ROOK;
     const auto& lines = FORWARD_LINE_SETS[white ? 0 : 1];
-    const std::uint8_t* n = board.piece_count;
-    int sliders = white ? n[INDEX_WHITE_BISHOP] + n[INDEX_WHITE_ROOK] + n[INDEX_WHITE_QUEEN]
-                        : n[INDEX_BLACK_BISHOP] + n[INDEX_BLACK_ROOK] + n[INDEX_BLACK_QUEEN];
     int bishop_lines = 0, rook_lines = 0, queen_lines = 0;
     if (pawns != 0) {
-        // The run is walked only until its last slider.
-        const std::uint8_t* run = board.piece_list + board.list_start[COLOUR];
-        for (int sq; sliders > 0 && (sq = *run) != 0; run++) {
-            const int code = board.squares[sq];
-            if (!(code & SLIDER_FLAGS)) continue;
-            sliders--;
-            const auto& from = lines[SQUARE_TO_64[sq]];
+        for (SquareSet sliders = board.slider_squares[COLOUR]; sliders != 0; sliders &= sliders - 1) {
+            const int s = __builtin_ctzll(sliders);
+            const int code = board.squares[SQUARE_FROM_64[s]];
+            const auto& from = lines[s];
             const int diagonals = ((from[LEFT_DIAGONAL] & pawns) != 0) + ((from[RIGHT_DIAGONAL] & pawns) != 0);
             const int ahead = (from[AHEAD] & pawns) != 0;
             if (code == bishop) bishop_lines += diagonals;

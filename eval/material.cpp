@@ -71,7 +71,7 @@ void material_probe(const Board& board, MaterialEntry& out) {
     const auto key_low = static_cast<std::uint32_t>(board.material_key);
     const auto key_high = static_cast<std::uint32_t>(board.material_key >> 32);
     MaterialEntry& slot = material_entries[key_low & MATERIAL_SLOT_MASK];
-    if (slot.key_low != key_low || slot.key_high != key_high) {
+    if (slot.key_low != key_low || slot.key_high != key_high) [[unlikely]] {
         material_compute(board, slot);
         slot.key_low = key_low;
         slot.key_high = key_high;

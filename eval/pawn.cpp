@@ -205,20 +205,29 @@ void pawn_compute(const Board& board, int& opening, int& endgame) {
     endgame = white_endgame - black_endgame;
 }
 
+namespace {
+
+// The miss path, kept out of line so that the hit path stays small enough to
+// be inlined into the evaluation.
+[[gnu::noinline]] void pawn_fill_slot(const Board& board, PawnEntry& slot, int index) {
+    int o = 0, e = 0;
+    pawn_compute(board, o, e);
+    slot.key_low = static_cast<std::uint32_t>(board.pawn_key);
+    slot.key_high = static_cast<std::uint32_t>(board.pawn_key >> 32);
+    slot.opening = static_cast<std::int16_t>(o);
+    slot.endgame = static_cast<std::int16_t>(e);
+    pawn_squares_compute(board, pawn_squares[index]);
+}
+
+}  // namespace
+
 const PawnSquares& pawn_probe_squares(const Board& board, int& opening, int& endgame) {
     const auto key_low = static_cast<std::uint32_t>(board.pawn_key);
     const auto key_high = static_cast<std::uint32_t>(board.pawn_key >> 32);
     const int index = static_cast<int>(key_low & PAWN_SLOT_MASK);
     PawnEntry& slot = pawn_entries[index];
-    if (slot.key_low != key_low || slot.key_high != key_high) {
-        int o = 0, e = 0;
-        pawn_compute(board, o, e);
-        slot.key_low = key_low;
-        slot.key_high = key_high;
-        slot.opening = static_cast<std::int16_t>(o);
-        slot.endgame = static_cast<std::int16_t>(e);
-        pawn_squares_compute(board, pawn_squares[index]);
-    }
+    if (slot.key_low != key_low || slot.key_high != key_high) [[unlikely]]
+        pawn_fill_slot(board, slot, index);
     opening = slot.opening;
     endgame = slot.endgame;
     return pawn_squares[index];

@@ -11,13 +11,17 @@ void move_list_copy(MoveList& destination, const MoveList& source) {
 }
 
 int move_list_pick_best(MoveList& list) {
-    if (list.count == 0) return MOVE_NONE;
+    const int count = list.count;
+    if (count == 0) return MOVE_NONE;
+    // The greatest score first (a loop the compiler turns into vector code),
+    // then its first position.
+    int top = list.scores[0];
+    for (int i = 1; i < count; i++) top = list.scores[i] > top ? list.scores[i] : top;
     int best = 0;
-    for (int i = 1; i < list.count; i++) {
-        if (list.scores[i] > list.scores[best]) best = i;
-    }
+    while (list.scores[best] != top) best++;
     const int move = list.moves[best];
-    const int last = --list.count;
+    const int last = count - 1;
+    list.count = static_cast<std::uint16_t>(last);
     // The last entry fills the hole: this reorders the rest, and with it the
     // tie-breaks of later picks, which the search's move order depends on.
     if (best != last) {

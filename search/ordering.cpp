@@ -2,6 +2,7 @@
 // tables that learn which quiet moves cut off.
 #include "search/ordering.h"
 
+#include <array>
 
 #include "board/board.h"
 #include "movegen/move_list.h"
@@ -20,33 +21,51 @@ constexpr int HISTORY_OFFSET = 32766;
 
 constexpr int piece_type(int index) { return index >> 1; }
 
-}  // namespace
+// Capture scores by victim and attacker piece index: most valuable victim
+// first, then least valuable attacker.
+constexpr std::array<std::array<std::int8_t, 12>, 12> CAPTURE_ORDER = [] {
+    std::array<std::array<std::int8_t, 12>, 12> t{};
+    for (int victim = 0; victim < 12; victim++)
+        for (int mover = 0; mover < 12; mover++)
+            t[victim][mover] =
+                static_cast<std::int8_t>(CAPTURE_VICTIM_WEIGHT * piece_type(victim) - piece_type(mover) + CAPTURE_BASE);
+    return t;
+}();
 
-int move_order_score(int move, const Board& board, int hash_move, int height) {
+// The killers of the height are passed in, read once per list.
+inline int order_score(int move, const Board& board, int hash_move, int killer_1, int killer_2) {
     if (move == hash_move) return ORDER_HASH_MOVE;
-    const int from = move_from_square(move);
     const int to = move_to_square(move);
-    const int mover = PIECE_TO_INDEX[board.squares[from]];
-    const bool promotion = move_is_promotion(move);
-    const bool en_passant = move_is_en_passant(move);
-    if (!promotion && !en_passant && board.squares[to] == EMPTY) {
-        if (move == killer_moves[height][0]) return ORDER_KILLER_1;
-        if (move == killer_moves[height][1]) return ORDER_KILLER_2;
-        return history_table[mover][move_to(move)] - HISTORY_OFFSET;
+    const int victim = board.squares[to];
+    const int mover = PIECE_TO_INDEX[board.squares[move_from_square(move)]];
+    // Neither promotion nor en passant: both have the top flag bit.
+    if ((move & MOVE_PROMOTION) == 0) {
+        if (victim == EMPTY) {
+            if (move == killer_1) return ORDER_KILLER_1;
+            if (move == killer_2) return ORDER_KILLER_2;
+            return history_table[mover][move_to(move)] - HISTORY_OFFSET;
+        }
+        return CAPTURE_ORDER[PIECE_TO_INDEX[victim]][mover];
     }
-    if (en_passant) return ORDER_EN_PASSANT;
-    // Most valuable victim first, then least valuable attacker; a capturing
-    // promotion counts as a pawn capture.
-    if (board.squares[to] != EMPTY)
-        return CAPTURE_VICTIM_WEIGHT * piece_type(PIECE_TO_INDEX[board.squares[to]]) - piece_type(mover) +
-               CAPTURE_BASE;
+    if (move_is_en_passant(move)) return ORDER_EN_PASSANT;
+    // A capturing promotion counts as a pawn capture.
+    if (victim != EMPTY) return CAPTURE_ORDER[PIECE_TO_INDEX[victim]][mover];
     return piece_type(PIECE_TO_INDEX[promotion_piece(move, board)]) + PROMOTION_BASE;
 }
 
+}  // namespace
+
+int move_order_score(int move, const Board& board, int hash_move, int height) {
+    return order_score(move, board, hash_move, killer_moves[height][0], killer_moves[height][1]);
+}
+
 void score_moves(MoveList& list, const Board& board, int height, int hash_move) {
-    if (list.count <= 1) return;
-    for (int i = 0; i < list.count; i++)
-        list.scores[i] = static_cast<std::int16_t>(move_order_score(list.moves[i], board, hash_move, height));
+    const int count = list.count;
+    if (count <= 1) return;
+    const int killer_1 = killer_moves[height][0];
+    const int killer_2 = killer_moves[height][1];
+    for (int i = 0; i < count; i++)
+        list.scores[i] = static_cast<std::int16_t>(order_score(list.moves[i], board, hash_move, killer_1, killer_2));
 }
 
 void record_good_move(int move, int height, const Board& board, int depth) {

@@ -238,13 +238,16 @@ TEST_F(Reliability, DeepestIterationsOnFewPiecesStopCleanly) {
     }
 }
 
-long resident_kilobytes(pid_t pid) {
+// A "Vm...:" figure of /proc/<pid>/status, in kilobytes.
+long status_kilobytes(pid_t pid, const std::string& field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + field.size());
     return -1;
 }
+long resident_kilobytes(pid_t pid) { return status_kilobytes(pid, "VmRSS:"); }
+long mapped_kilobytes(pid_t pid) { return status_kilobytes(pid, "VmSize:"); }
 
 TEST_F(Reliability, LargestAndOutOfRangeHashSizesAllocateAndSearch) {
     constexpr long KILOBYTES_PER_MEGABYTE = 1024;
@@ -262,8 +265,9 @@ TEST_F(Reliability, LargestAndOutOfRangeHashSizesAllocateAndSearch) {
         const SearchEnd end = read_search(engine);
         ASSERT_TRUE(end.arrived);
         EXPECT_TRUE(legal_in(START_FEN, end.best));
-        // The table is cleared when allocated, so its pages are resident.
-        if (c.megabytes > 1) { EXPECT_GE(resident_kilobytes(engine.pid), c.megabytes * KILOBYTES_PER_MEGABYTE); }
+        // The table comes as zero pages that become resident only as the
+        // search touches them: its size shows in the mapped memory.
+        if (c.megabytes > 1) { EXPECT_GE(mapped_kilobytes(engine.pid), c.megabytes * KILOBYTES_PER_MEGABYTE); }
         const EngineExit exit_info = quit_engine(engine);
         EXPECT_TRUE(exit_info.exited && exit_info.exit_code == 0);
         EXPECT_EQ(engine.error_text, "");
@@ -408,6 +412,9 @@ TEST_F(Reliability, ThousandsOfCyclesLeakNothingAndHoldNoFile) {
     engine_send_line(engine, "isready");
     ASSERT_TRUE(engine_read_until(engine, "readyok"));
     const std::vector<std::string> baseline = open_files(engine.pid);
+    // The smallest table: its zero pages become resident as searches touch
+    // them, which the flat-size check below allows for.
+    engine_send_line(engine, "setoption name Hash value 1");
     engine_send_line(engine, "setoption name Log value true");
     const LongGame game = play_long_game(60, {}, 3);
     long resident_early = 0;
@@ -428,8 +435,10 @@ TEST_F(Reliability, ThousandsOfCyclesLeakNothingAndHoldNoFile) {
     }
     EXPECT_EQ(bestmoves, HYGIENE_CYCLES);
 #ifndef KORVEL_SANITIZED
-    // Without the sanitizer's quarantine the resident size must stay flat.
-    constexpr long GROWTH_ALLOWED_KB = 1024;
+    // Without the sanitizer's quarantine the resident size must stay flat,
+    // but for the rest of the 1 MB table.
+    constexpr long TABLE_KB = 1024;
+    constexpr long GROWTH_ALLOWED_KB = 1024 + TABLE_KB;
     EXPECT_LE(resident_kilobytes(engine.pid), resident_early + GROWTH_ALLOWED_KB);
 #else
     (void)resident_early;
