@@ -36,7 +36,9 @@ void material_table_init() {
     std::memset(material_entries, 0, sizeof(MaterialEntry) * MATERIAL_TABLE_SIZE);
 }
 
-void material_compute(const Board& board, MaterialEntry& out) {
+// Kept out of line: the probe's hit path is then small enough to be inlined
+// into the evaluation.
+[[gnu::noinline]] void material_compute(const Board& board, MaterialEntry& out) {
     const std::uint8_t* n = board.piece_count;
     const int minors = n[INDEX_WHITE_KNIGHT] + n[INDEX_BLACK_KNIGHT] + n[INDEX_WHITE_BISHOP] + n[INDEX_BLACK_BISHOP];
     const int rooks = n[INDEX_WHITE_ROOK] + n[INDEX_BLACK_ROOK];

@@ -62,15 +62,17 @@ PawnSquares* pawn_squares = nullptr;  // by slot, beside pawn_entries
 
 int relative_rank(int colour, int sq) { return colour == WHITE ? rank_of(sq) : LAST_RANK - rank_of(sq); }
 
-void fill_files(const Board& board, PawnFiles& files) {
+// The pawns are visited through their square sets rather than the piece runs,
+// which hold the other pieces too; every term here is a sum or an extreme,
+// so the order of the visit does not matter.
+void fill_files(const PawnSquares& pawns, PawnFiles& files) {
     for (int c = BLACK; c <= WHITE; c++) {
         for (int f = 0; f < FILE_SLOTS; f++) {
             files.min_rank[c][f] = NO_PAWN_MIN;
             files.max_rank[c][f] = NO_PAWN_MAX;
         }
-        for (int i = board.list_start[c]; i < board.list_end[c]; i++) {
-            const int sq = board.piece_list[i];
-            if (!(board.squares[sq] & PAWN_FLAGS)) continue;
+        for (std::uint64_t set = pawns[c]; set != 0; set &= set - 1) {
+            const int sq = SQUARE_FROM_64[__builtin_ctzll(set)];
             const int f = file_of(sq) + 1;
             const int r = relative_rank(c, sq);
             if (r < files.min_rank[c][f]) files.min_rank[c][f] = r;
@@ -112,11 +114,11 @@ bool is_candidate(const Board& board, const PawnFiles& files, int c, int sq, int
     return s >= 0;
 }
 
-void score_colour(const Board& board, const PawnFiles& files, int c, int& opening, int& endgame) {
+void score_colour(const Board& board, const PawnSquares& pawns, const PawnFiles& files, int c, int& opening,
+                  int& endgame) {
     const int o = c ^ 3;
-    for (int i = board.list_start[c]; i < board.list_end[c]; i++) {
-        const int sq = board.piece_list[i];
-        if (!(board.squares[sq] & PAWN_FLAGS)) continue;
+    for (std::uint64_t set = pawns[c]; set != 0; set &= set - 1) {
+        const int sq = SQUARE_FROM_64[__builtin_ctzll(set)];
         const int fs = file_of(sq) + 1;
         const int r = relative_rank(c, sq);
         const int* own_min = files.min_rank[c];
@@ -193,16 +195,26 @@ void pawn_squares_compute(const Board& board, PawnSquares& squares) {
     }
 }
 
-void pawn_compute(const Board& board, int& opening, int& endgame) {
+namespace {
+
+void pawn_compute_from(const Board& board, const PawnSquares& pawns, int& opening, int& endgame) {
     PawnFiles files;
-    fill_files(board, files);
+    fill_files(pawns, files);
     int white_opening = 0, white_endgame = 0, black_opening = 0, black_endgame = 0;
-    score_colour(board, files, WHITE, white_opening, white_endgame);
-    score_colour(board, files, BLACK, black_opening, black_endgame);
+    score_colour(board, pawns, files, WHITE, white_opening, white_endgame);
+    score_colour(board, pawns, files, BLACK, black_opening, black_endgame);
     white_opening += lever_bonus(board, WHITE_LEVERS, WHITE_PAWN, BLACK_PAWN);
     black_opening += lever_bonus(board, BLACK_LEVERS, BLACK_PAWN, WHITE_PAWN);
     opening = white_opening - black_opening;
     endgame = white_endgame - black_endgame;
+}
+
+}  // namespace
+
+void pawn_compute(const Board& board, int& opening, int& endgame) {
+    PawnSquares pawns;
+    pawn_squares_compute(board, pawns);
+    pawn_compute_from(board, pawns, opening, endgame);
 }
 
 namespace {
@@ -210,13 +222,14 @@ namespace {
 // The miss path, kept out of line so that the hit path stays small enough to
 // be inlined into the evaluation.
 [[gnu::noinline]] void pawn_fill_slot(const Board& board, PawnEntry& slot, int index) {
+    PawnSquares& pawns = pawn_squares[index];
+    pawn_squares_compute(board, pawns);
     int o = 0, e = 0;
-    pawn_compute(board, o, e);
+    pawn_compute_from(board, pawns, o, e);
     slot.key_low = static_cast<std::uint32_t>(board.pawn_key);
     slot.key_high = static_cast<std::uint32_t>(board.pawn_key >> 32);
     slot.opening = static_cast<std::int16_t>(o);
     slot.endgame = static_cast<std::int16_t>(e);
-    pawn_squares_compute(board, pawn_squares[index]);
 }
 
 }  // namespace

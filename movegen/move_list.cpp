@@ -13,9 +13,10 @@ void move_list_copy(MoveList& destination, const MoveList& source) {
 int move_list_pick_best(MoveList& list) {
     const int count = list.count;
     if (count == 0) return MOVE_NONE;
-    // The greatest score first (a loop the compiler turns into vector code),
-    // then its first position.
-    int top = list.scores[0];
+    // The greatest score first, then its first position. The maximum stays a
+    // 16-bit value so that the vector code compares 16-bit lanes directly
+    // instead of widening every score to 32 bits.
+    std::int16_t top = list.scores[0];
     for (int i = 1; i < count; i++) top = list.scores[i] > top ? list.scores[i] : top;
     int best = 0;
     while (list.scores[best] != top) best++;
