@@ -75,16 +75,10 @@ int quiescence_search(Board& board, int alpha, int beta, int height, Move* pv, i
     if (board.fifty_count >= FIFTY_MOVE_PLIES) return 0;
 
     // 5. Mate-distance pruning.
-    const int lo = height - SCORE_MATE + QUIESCENCE_MATE_MARGIN;
-    if (lo > alpha) {
-        alpha = lo;
-        if (lo >= beta) return lo;
-    }
-    const int hi = SCORE_MATE - 1 - height;
-    if (hi < beta) {
-        beta = hi;
-        if (hi <= alpha) return hi;
-    }
+    int mate_bound;
+    if (mate_distance_prune(height - SCORE_MATE + QUIESCENCE_MATE_MARGIN, SCORE_MATE - 1 - height, alpha, beta,
+                            mate_bound))
+        return mate_bound;
 
     // 6. Height bound.
     if (height >= MAX_SEARCH_HEIGHT) return evaluate_position(board);

@@ -27,6 +27,27 @@ inline int score_to_table(int value, int height) {
     return value;
 }
 
+// Mate-distance pruning: no line from the node ends in a mate sooner than lo
+// (against the side to move) or hi (for it). Narrows the window; true, with
+// the node's value in result, when the window has closed.
+inline bool mate_distance_prune(int lo, int hi, int& alpha, int& beta, int& result) {
+    if (lo > alpha) {
+        alpha = lo;
+        if (lo >= beta) {
+            result = lo;
+            return true;
+        }
+    }
+    if (hi < beta) {
+        beta = hi;
+        if (hi <= alpha) {
+            result = hi;
+            return true;
+        }
+    }
+    return false;
+}
+
 // dst = move followed by src, terminator included. A line is cut at
 // PV_SIZE - 1 moves, so a full src cannot write past the end of dst.
 inline void pv_prepend(Move* dst, const Move* src, int move) {

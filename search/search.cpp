@@ -157,16 +157,8 @@ int alpha_beta_search(Board& board, int alpha, int beta, int depth, int height, 
     if (is_draw(board)) return 0;
 
     // 6. Mate-distance pruning.
-    const int lo = height - SCORE_MATE;
-    if (lo > alpha) {
-        alpha = lo;
-        if (lo >= beta) return lo;
-    }
-    const int hi = SCORE_MATE - 1 - height;
-    if (hi < beta) {
-        beta = hi;
-        if (hi <= alpha) return hi;
-    }
+    int mate_bound;
+    if (mate_distance_prune(height - SCORE_MATE, SCORE_MATE - 1 - height, alpha, beta, mate_bound)) return mate_bound;
 
     // 7. Transposition table.
     int hash_move = MOVE_NONE;
