@@ -63,10 +63,10 @@ TEST(AttackQueries, SquareIsAttacked) {
         bool attacked;
     };
     const Case cases[] = {
-        {START_FEN, WHITE, square_at(4, 2), true},    // e3 by the d2 and f2 pawns
-        {START_FEN, WHITE, square_at(4, 3), false},   // e4
-        {START_FEN, BLACK, square_at(5, 5), true},    // f6 by the g8 knight
-        {START_FEN, WHITE, square_at(3, 0), true},    // d1 by its neighbours
+        {START_FEN, WHITE, square_at(4, 2), true},                           // e3 by the d2 and f2 pawns
+        {START_FEN, WHITE, square_at(4, 3), false},                          // e4
+        {START_FEN, BLACK, square_at(5, 5), true},                           // f6 by the g8 knight
+        {START_FEN, WHITE, square_at(3, 0), true},                           // d1 by its neighbours
         {"4k3/8/8/8/p7/8/8/R3K3 w - - 0 1", WHITE, square_at(0, 3), true},   // a4, the pawn itself
         {"4k3/8/8/8/p7/8/8/R3K3 w - - 0 1", WHITE, square_at(0, 4), false},  // a5, behind it
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", BLACK, square_at(4, 6), true},     // the king
@@ -158,8 +158,8 @@ TEST(AttackQueries, LineMasksAttack) {
         {"4r2k/8/8/8/4n3/8/4B3/4K3 w - - 0 1", e2, e1, BLACK, false},  // another piece between
         {"4b2k/8/8/8/8/8/4B3/4K3 w - - 0 1", e2, e1, BLACK, false},    // a bishop does not slide on files
         {"4q2k/8/8/8/8/8/4B3/4K3 w - - 0 1", e2, e1, BLACK, true},
-        {"4R2k/8/8/8/8/8/4B3/4K3 w - - 0 1", e2, e1, BLACK, false},    // own rook
-        {"7k/8/8/8/8/8/4B3/4K3 w - - 0 1", e2, e1, BLACK, false},      // only the edge beyond
+        {"4R2k/8/8/8/8/8/4B3/4K3 w - - 0 1", e2, e1, BLACK, false},  // own rook
+        {"7k/8/8/8/8/8/4B3/4K3 w - - 0 1", e2, e1, BLACK, false},    // only the edge beyond
         {"4k3/8/8/8/4N3/8/8/4RK2 w - - 0 1", e4, e8, WHITE, true},
         {"4k3/8/8/8/4N3/8/4P3/4RK2 w - - 0 1", e4, e8, WHITE, false},
         {"4k3/8/4p3/8/4N3/8/8/4RK2 w - - 0 1", e4, e8, WHITE, false},  // blocked towards the target

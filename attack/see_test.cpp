@@ -1,11 +1,12 @@
 // Static exchange: worked cases, and the board is left untouched.
+#include "attack/see.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "attack/see.h"
 #include "eval/eval_test_support.h"
 #include "shell/position.h"
 

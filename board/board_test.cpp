@@ -1,11 +1,12 @@
 // Board set-up from FEN: runs, counts, state, sums, keys, the error positions,
 // and the positions the record cannot hold or that must be normalised.
+#include "board/board.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "board/board.h"
 #include "board/keys.h"
 #include "shell/test_environment.h"
 
@@ -165,34 +166,34 @@ TEST(BoardFromFenDeathTest, ErrorPositions) {
         const char* fen;
         int pos;
     } cases[] = {
-        {"8/8/8/8/8/8/8/8", 15},                                                  // empty placement, no blank
-        {"pppp5/8/8/8/8/8/8/8 w - - 0 1", 4},                                     // file count 9
-        {"ppp5p/8/8/8/8/8/8/8 w - - 0 1", 4},                                     // "/" expected
-        {"ppppppp/8/8/8/8/8/8/8 w - - 0 1", 7},                                   // seven files then "/"
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", 43},                      // text ends after placement
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR_w KQkq - 0 1", 43},         // no blank
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", 44},         // side
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w", 45},                    // blank after side
+        {"8/8/8/8/8/8/8/8", 15},                                           // empty placement, no blank
+        {"pppp5/8/8/8/8/8/8/8 w - - 0 1", 4},                              // file count 9
+        {"ppp5p/8/8/8/8/8/8/8 w - - 0 1", 4},                              // "/" expected
+        {"ppppppp/8/8/8/8/8/8/8 w - - 0 1", 7},                            // seven files then "/"
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", 43},               // text ends after placement
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR_w KQkq - 0 1", 43},  // no blank
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", 44},  // side
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w", 45},             // blank after side
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR wKQkq - 0 1", 45},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w kK - 0 1", 47},           // rights out of order
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkqK - 0 1", 50},        // a right twice
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w kK - 0 1", 47},     // rights out of order
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkqK - 0 1", 50},  // a right twice
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w -- - 0 1", 47},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", 50},               // text ends at rights
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq i3 0 1", 51},        // ep file
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e9 0 1", 52},        // ep rank
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq ", 51},              // ep missing
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq - 0 1", 42},         // no such piece letter
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1", 42},          // rank 1 short
-        {"rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 18},         // digit 9
-        {"rnbqkbnr/pppppppp/0/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 18},         // digit 0
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", 50},         // text ends at rights
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq i3 0 1", 51},  // ep file
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e9 0 1", 52},  // ep rank
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq ", 51},        // ep missing
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq - 0 1", 42},   // no such piece letter
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1", 42},    // rank 1 short
+        {"rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 18},   // digit 9
+        {"rnbqkbnr/pppppppp/0/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 18},   // digit 0
         {"", 0},
         // Positions the record cannot hold: error at the end of the placement.
-        {"8/8/8/8/8/8/8/4K3 w - - 0 1", 17},                                      // black has no king
-        {"4k3/8/8/8/8/8/8/8 w - - 0 1", 17},                                      // white has no king
-        {"4k3/8/8/8/8/8/8/3KK3 w - - 0 1", 20},                                   // two white kings
-        {"3kk3/8/8/8/8/8/8/4K3 w - - 0 1", 20},                                   // two black kings
-        {"rnbqkbnr/pppppppp/8/8/8/P7/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 44},        // 17 white pieces
-        {"rnbqkbnr/pppppppp/p7/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 44},        // 17 black pieces
+        {"8/8/8/8/8/8/8/4K3 w - - 0 1", 17},                                // black has no king
+        {"4k3/8/8/8/8/8/8/8 w - - 0 1", 17},                                // white has no king
+        {"4k3/8/8/8/8/8/8/3KK3 w - - 0 1", 20},                             // two white kings
+        {"3kk3/8/8/8/8/8/8/4K3 w - - 0 1", 20},                             // two black kings
+        {"rnbqkbnr/pppppppp/8/8/8/P7/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 44},  // 17 white pieces
+        {"rnbqkbnr/pppppppp/p7/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 44},  // 17 black pieces
     };
     for (const auto& c : cases) {
         const std::string message = "board_from_fen\\(\\): bad FEN \\(pos=" + std::to_string(c.pos) + "\\)\n";

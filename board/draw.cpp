@@ -13,8 +13,8 @@ constexpr int NEAREST_REPETITION = 4;
 
 bool insufficient_material(const Board& board) {
     const std::uint8_t* n = board.piece_count;
-    if (n[INDEX_BLACK_PAWN] | n[INDEX_WHITE_PAWN] | n[INDEX_BLACK_ROOK] | n[INDEX_WHITE_ROOK] |
-        n[INDEX_BLACK_QUEEN] | n[INDEX_WHITE_QUEEN])
+    if (n[INDEX_BLACK_PAWN] | n[INDEX_WHITE_PAWN] | n[INDEX_BLACK_ROOK] | n[INDEX_WHITE_ROOK] | n[INDEX_BLACK_QUEEN] |
+        n[INDEX_WHITE_QUEEN])
         return false;
     const int minors = n[INDEX_BLACK_KNIGHT] + n[INDEX_WHITE_KNIGHT] + n[INDEX_BLACK_BISHOP] + n[INDEX_WHITE_BISHOP];
     if (minors <= 1) return true;
@@ -51,9 +51,9 @@ bool side_has_pieces(const Board& board) {
 
 bool either_side_weak(const Board& board) {
     const std::uint8_t* n = board.piece_count;
-    const bool white_weak = n[INDEX_WHITE_QUEEN] == 0 && n[INDEX_WHITE_ROOK] == 0 &&
-                            n[INDEX_WHITE_KNIGHT] + n[INDEX_WHITE_BISHOP] <= 1;
-    const bool black_weak = n[INDEX_BLACK_QUEEN] == 0 && n[INDEX_BLACK_ROOK] == 0 &&
-                            n[INDEX_BLACK_KNIGHT] + n[INDEX_BLACK_BISHOP] <= 1;
+    const bool white_weak =
+        n[INDEX_WHITE_QUEEN] == 0 && n[INDEX_WHITE_ROOK] == 0 && n[INDEX_WHITE_KNIGHT] + n[INDEX_WHITE_BISHOP] <= 1;
+    const bool black_weak =
+        n[INDEX_BLACK_QUEEN] == 0 && n[INDEX_BLACK_ROOK] == 0 && n[INDEX_BLACK_KNIGHT] + n[INDEX_BLACK_BISHOP] <= 1;
     return white_weak || black_weak;
 }

@@ -1,6 +1,7 @@
 // Draw and material predicates: fifty moves, dead material, repetitions
 // within the reversible plies, and the two piece-count tests.
 #include "board/draw.h"
+
 #include "movegen/test_support.h"
 
 namespace {

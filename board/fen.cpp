@@ -123,8 +123,8 @@ void board_from_fen_text(Board& board, const char* text, int length) {
         constexpr struct {
             char letter;
             int bit;
-        } LETTERS[] = {{'K', CASTLE_WHITE_SHORT}, {'Q', CASTLE_WHITE_LONG}, {'k', CASTLE_BLACK_SHORT},
-                       {'q', CASTLE_BLACK_LONG}};
+        } LETTERS[] = {
+            {'K', CASTLE_WHITE_SHORT}, {'Q', CASTLE_WHITE_LONG}, {'k', CASTLE_BLACK_SHORT}, {'q', CASTLE_BLACK_LONG}};
         for (const auto& l : LETTERS) {
             if (in.peek() == l.letter) {
                 rights |= l.bit;

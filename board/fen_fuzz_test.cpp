@@ -95,9 +95,9 @@ struct FenGenerator {
         text += ' ';
         text += below(4) == 0 ? std::string(1, static_cast<char>('a' + below(8))) + static_cast<char>('1' + below(8))
                               : EN_PASSANT[below(9)];
-        const char* const COUNTERS[] = {"",        " 0 1",  " 5 20",  " 99 80",  " 100 1", " 101 1",
-                                        " 1000 1", " 1001", " 4095",  " 4096 1", " 100000 7",
-                                        " 99999999999999999999 1", " -3 1", " x", "  7"};
+        const char* const COUNTERS[] = {"",        " 0 1",  " 5 20", " 99 80",  " 100 1",    " 101 1",
+                                        " 1000 1", " 1001", " 4095", " 4096 1", " 100000 7", " 99999999999999999999 1",
+                                        " -3 1",   " x",    "  7"};
         text += COUNTERS[below(15)];
         if (below(2) == 0) mutate(text);
         return text;
@@ -110,8 +110,12 @@ struct FenGenerator {
             const std::size_t at = static_cast<std::size_t>(below(static_cast<int>(text.size()) + 1));
             const char c = ALPHABET[below(static_cast<int>(sizeof ALPHABET - 1))];
             switch (below(4)) {
-                case 0: text.resize(at); break;
-                case 1: text.insert(text.begin() + static_cast<long>(at), c); break;
+                case 0:
+                    text.resize(at);
+                    break;
+                case 1:
+                    text.insert(text.begin() + static_cast<long>(at), c);
+                    break;
                 case 2:
                     if (at < text.size()) text.erase(at, 1);
                     break;
@@ -147,7 +151,8 @@ ChildResult set_up_in_child(const std::string& fen) {
     close(pipe_fds[1]);
     char chunk[256];
     ssize_t got;
-    while ((got = read(pipe_fds[0], chunk, sizeof chunk)) > 0) result.error_text.append(chunk, static_cast<std::size_t>(got));
+    while ((got = read(pipe_fds[0], chunk, sizeof chunk)) > 0)
+        result.error_text.append(chunk, static_cast<std::size_t>(got));
     close(pipe_fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);

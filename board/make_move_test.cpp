@@ -1,6 +1,8 @@
 // make_move / unmake_move and the null pair: incremental keys and sums against
 // the from-scratch ones, the invariants, exact restoration, and the cases of
 // each move kind.
+#include "board/make_move.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -11,7 +13,6 @@
 #include "attack/attack_tables.h"
 #include "board/board.h"
 #include "board/keys.h"
-#include "board/make_move.h"
 #include "movegen/generate.h"
 #include "movegen/move_list.h"
 #include "shell/test_environment.h"
@@ -95,7 +96,8 @@ long walk(Board& b, int depth, PairStats& stats, bool whole_record) {
         check_pair(b, move, stats, whole_record);
         UndoRecord undo;
         make_move(b, undo, move);
-        if (mover_king_safe(b) && !(checked && move_is_castle(move))) leaves += depth <= 1 ? 1 : walk(b, depth - 1, stats, false);
+        if (mover_king_safe(b) && !(checked && move_is_castle(move)))
+            leaves += depth <= 1 ? 1 : walk(b, depth - 1, stats, false);
         unmake_move(b, move, undo);
     }
     return leaves;
@@ -190,8 +192,8 @@ TEST(MakeMove, RandomPlayoutsUnwindToTheStart) {
         // The played moves wrote their slots, and the moves tried at the last
         // position wrote the one after them.
         const int written = static_cast<int>(played.size()) + 1;
-        for (int i = 0; i < written; i++) board.key_history[start.history_size + i] =
-            start.key_history[start.history_size + i];
+        for (int i = 0; i < written; i++)
+            board.key_history[start.history_size + i] = start.key_history[start.history_size + i];
         const auto* a = reinterpret_cast<const unsigned char*>(&start);
         const auto* b = reinterpret_cast<const unsigned char*>(&board);
         std::size_t first = 0;

@@ -42,7 +42,8 @@ TEST(PieceTables, PromotionPieceAndSquareColour) {
     const int e7e8 = make_move_code(square_at(4, 6), square_at(4, 7));
     EXPECT_EQ(promotion_piece(e7e8 | MOVE_PROMOTE_QUEEN, board), WHITE_QUEEN);
     EXPECT_EQ(promotion_piece(e7e8 | MOVE_PROMOTE_KNIGHT, board), WHITE_KNIGHT);
-    for (int flag : {0, MOVE_DOUBLE_STEP, MOVE_CASTLE, MOVE_EN_PASSANT}) EXPECT_EQ(promotion_piece(e7e8 | flag, board), 0);
+    for (int flag : {0, MOVE_DOUBLE_STEP, MOVE_CASTLE, MOVE_EN_PASSANT})
+        EXPECT_EQ(promotion_piece(e7e8 | flag, board), 0);
     board.side = BLACK;
     EXPECT_EQ(promotion_piece(e7e8 | MOVE_PROMOTE_ROOK, board), BLACK_ROOK);
 

@@ -16,8 +16,22 @@ inline constexpr int rank_of(int sq) { return (sq >> 4) - 2; }
 inline constexpr int square_at(int file, int rank) { return 36 + 16 * rank + file; }
 
 enum : int {
-    SQ_A1 = 36, SQ_B1, SQ_C1, SQ_D1, SQ_E1, SQ_F1, SQ_G1, SQ_H1,
-    SQ_A8 = 148, SQ_B8, SQ_C8, SQ_D8, SQ_E8, SQ_F8, SQ_G8, SQ_H8,
+    SQ_A1 = 36,
+    SQ_B1,
+    SQ_C1,
+    SQ_D1,
+    SQ_E1,
+    SQ_F1,
+    SQ_G1,
+    SQ_H1,
+    SQ_A8 = 148,
+    SQ_B8,
+    SQ_C8,
+    SQ_D8,
+    SQ_E8,
+    SQ_F8,
+    SQ_G8,
+    SQ_H8,
 };
 
 inline constexpr int BOARD_CELLS = 192;
@@ -30,8 +44,8 @@ inline constexpr std::array<std::uint8_t, 64> SQUARE_FROM_64 = [] {
 static_assert(SQUARE_FROM_64[0] == 36 && SQUARE_FROM_64[63] == 155);
 
 // Built at start-up by init_square_tables.
-extern std::array<std::int8_t, BOARD_CELLS> SQUARE_TO_64;     // -1 outside the playing area
-extern std::array<std::uint8_t, BOARD_CELLS> PROMOTION_SQUARE; // 1 on ranks 1 and 8
+extern std::array<std::int8_t, BOARD_CELLS> SQUARE_TO_64;       // -1 outside the playing area
+extern std::array<std::uint8_t, BOARD_CELLS> PROMOTION_SQUARE;  // 1 on ranks 1 and 8
 
 void init_square_tables();
 
@@ -77,14 +91,23 @@ inline constexpr int EDGE = 16;
 // Piece index 0..11: black before white; pawn, knight, bishop, rook, queen,
 // king. Kind = index >> 1; this is also the PolyGlot piece order.
 enum : int {
-    INDEX_BLACK_PAWN, INDEX_WHITE_PAWN, INDEX_BLACK_KNIGHT, INDEX_WHITE_KNIGHT,
-    INDEX_BLACK_BISHOP, INDEX_WHITE_BISHOP, INDEX_BLACK_ROOK, INDEX_WHITE_ROOK,
-    INDEX_BLACK_QUEEN, INDEX_WHITE_QUEEN, INDEX_BLACK_KING, INDEX_WHITE_KING,
+    INDEX_BLACK_PAWN,
+    INDEX_WHITE_PAWN,
+    INDEX_BLACK_KNIGHT,
+    INDEX_WHITE_KNIGHT,
+    INDEX_BLACK_BISHOP,
+    INDEX_WHITE_BISHOP,
+    INDEX_BLACK_ROOK,
+    INDEX_WHITE_ROOK,
+    INDEX_BLACK_QUEEN,
+    INDEX_WHITE_QUEEN,
+    INDEX_BLACK_KING,
+    INDEX_WHITE_KING,
 };
 
 inline constexpr std::array<std::uint8_t, 12> PIECE_CODES = {
     BLACK_PAWN, WHITE_PAWN, BLACK_KNIGHT, WHITE_KNIGHT, BLACK_BISHOP, WHITE_BISHOP,
-    BLACK_ROOK, WHITE_ROOK, BLACK_QUEEN, WHITE_QUEEN, BLACK_KING, WHITE_KING,
+    BLACK_ROOK, WHITE_ROOK, BLACK_QUEEN,  WHITE_QUEEN,  BLACK_KING,   WHITE_KING,
 };
 inline constexpr char PIECE_LETTERS[] = "pPnNbBrRqQkK";
 
@@ -96,7 +119,7 @@ void init_piece_index();
 inline constexpr std::array<std::uint8_t, 3> PAWN_OF_COLOUR = {0, BLACK_PAWN, WHITE_PAWN};
 // By the two promotion bits of a move; the promoted piece is kind | colour.
 inline constexpr std::array<std::uint8_t, 4> PROMOTION_KINDS = {KNIGHT_FLAG, BISHOP_FLAG, ROOK_FLAG,
-                                                                 BISHOP_FLAG | ROOK_FLAG};
+                                                                BISHOP_FLAG | ROOK_FLAG};
 // By piece index. Knight and bishop are alike; the king outweighs everything.
 inline constexpr std::array<std::uint16_t, 12> EXCHANGE_VALUE = {
     100, 100, 300, 300, 300, 300, 500, 500, 900, 900, 10000, 10000,

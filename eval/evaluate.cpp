@@ -48,9 +48,9 @@ constexpr std::array<std::array<std::array<SquareSet, FORWARD_LINES>, 64>, 2> FO
     }
     return t;
 }();
-static_assert(FORWARD_LINE_SETS[0][0][AHEAD] == 0x0101010101010100ULL);            // a1: the a-file above it
-static_assert(FORWARD_LINE_SETS[1][63][LEFT_DIAGONAL] == 0x0040201008040201ULL);   // h8: down to a1
-static_assert(FORWARD_LINE_SETS[0][7][RIGHT_DIAGONAL] == 0);                        // h1: off the board
+static_assert(FORWARD_LINE_SETS[0][0][AHEAD] == 0x0101010101010100ULL);           // a1: the a-file above it
+static_assert(FORWARD_LINE_SETS[1][63][LEFT_DIAGONAL] == 0x0040201008040201ULL);  // h8: down to a1
+static_assert(FORWARD_LINE_SETS[0][7][RIGHT_DIAGONAL] == 0);                      // h1: off the board
 
 // Penalty (positive) of one colour's sliders with an own pawn anywhere on a
 // forward line up to the edge; other pieces of either colour do not shield it.
@@ -68,15 +68,18 @@ template <int COLOUR>
             const auto& from = lines[s];
             const int diagonals = ((from[LEFT_DIAGONAL] & pawns) != 0) + ((from[RIGHT_DIAGONAL] & pawns) != 0);
             const int ahead = (from[AHEAD] & pawns) != 0;
-            if (code == bishop) bishop_lines += diagonals;
-            else if (code == rook) rook_lines += ahead;
-            else queen_lines += diagonals + ahead;  // the queen: both slider bits
+            if (code == bishop)
+                bishop_lines += diagonals;
+            else if (code == rook)
+                rook_lines += ahead;
+            else
+                queen_lines += diagonals + ahead;  // the queen: both slider bits
         }
     }
-    opening = bishop_lines * BISHOP_BLOCKED_OPENING + rook_lines * ROOK_BLOCKED_OPENING +
-              queen_lines * QUEEN_BLOCKED_OPENING;
-    endgame = bishop_lines * BISHOP_BLOCKED_ENDGAME + rook_lines * ROOK_BLOCKED_ENDGAME +
-              queen_lines * QUEEN_BLOCKED_ENDGAME;
+    opening =
+        bishop_lines * BISHOP_BLOCKED_OPENING + rook_lines * ROOK_BLOCKED_OPENING + queen_lines * QUEEN_BLOCKED_OPENING;
+    endgame =
+        bishop_lines * BISHOP_BLOCKED_ENDGAME + rook_lines * ROOK_BLOCKED_ENDGAME + queen_lines * QUEEN_BLOCKED_ENDGAME;
 }
 
 // A king on f or g of its first rank with a rook beside it on g or h; the

@@ -1,9 +1,10 @@
 // Evaluation: worked cases, the slider and shut-in-rook terms, the clamp,
 // agreement of the breakdown, and symmetry under the colour mirror.
+#include "eval/evaluate.h"
+
 #include <gtest/gtest.h>
 
 #include "eval/eval_test_support.h"
-#include "eval/evaluate.h"
 #include "search/score.h"
 
 namespace {

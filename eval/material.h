@@ -10,8 +10,8 @@ inline constexpr int MATERIAL_TABLE_SIZE = 256;
 struct MaterialEntry {
     std::uint32_t key_low;
     std::uint32_t key_high;
-    std::uint16_t phase;  // 0 with every piece on the board .. 256 with none
-    std::int16_t opening; // White minus Black
+    std::uint16_t phase;   // 0 with every piece on the board .. 256 with none
+    std::int16_t opening;  // White minus Black
     std::int16_t endgame;
 };
 

@@ -1,10 +1,11 @@
 // Material table: worked cases, colour antisymmetry, probes after collisions.
+#include "eval/material.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "eval/eval_test_support.h"
-#include "eval/material.h"
 
 namespace {
 

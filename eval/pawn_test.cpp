@@ -1,11 +1,12 @@
 // Pawn-structure table: bonus tables, worked cases, antisymmetry, collisions.
+#include "eval/pawn.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
 #include "eval/eval_test_support.h"
-#include "eval/pawn.h"
 
 namespace {
 

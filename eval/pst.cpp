@@ -14,35 +14,29 @@ constexpr std::array<int, 8> FILE_WEIGHT = {0, 1, 2, 3, 3, 2, 1, 0};
 
 // By Square64 from the first rank; symmetric in both directions.
 constexpr std::array<int, 64> CENTRE_WEIGHT = {
-    0, 1, 2, 3, 3, 2, 1, 0,
-    1, 4, 5, 6, 6, 5, 4, 1,
-    2, 5, 7, 8, 8, 7, 5, 2,
-    3, 6, 8, 9, 9, 8, 6, 3,
-    3, 6, 8, 9, 9, 8, 6, 3,
-    2, 5, 7, 8, 8, 7, 5, 2,
-    1, 4, 5, 6, 6, 5, 4, 1,
-    0, 1, 2, 3, 3, 2, 1, 0,
+    0, 1, 2, 3, 3, 2, 1, 0, 1, 4, 5, 6, 6, 5, 4, 1, 2, 5, 7, 8, 8, 7, 5, 2, 3, 6, 8, 9, 9, 8, 6, 3,
+    3, 6, 8, 9, 9, 8, 6, 3, 2, 5, 7, 8, 8, 7, 5, 2, 1, 4, 5, 6, 6, 5, 4, 1, 0, 1, 2, 3, 3, 2, 1, 0,
 };
 
 constexpr int sq64(int file, int rank) { return 8 * rank + file; }
 constexpr int FILE_A = 0, FILE_B = 1, FILE_C = 2, FILE_D = 3, FILE_E = 4, FILE_F = 5, FILE_G = 6, FILE_H = 7;
 
 constexpr int PAWN_FILE_FACTOR = 5;
-constexpr int PAWN_WING_BONUS = 2;          // a2, b2, c2, f2, g2, h2
-constexpr int PAWN_CENTRE_UNMOVED = -20;    // d2, e2
-constexpr int PAWN_CENTRE_FOURTH = 20;      // d4, e4
-constexpr int PAWN_CENTRE_FIFTH = 10;       // d5, e5
+constexpr int PAWN_WING_BONUS = 2;        // a2, b2, c2, f2, g2, h2
+constexpr int PAWN_CENTRE_UNMOVED = -20;  // d2, e2
+constexpr int PAWN_CENTRE_FOURTH = 20;    // d4, e4
+constexpr int PAWN_CENTRE_FIFTH = 10;     // d5, e5
 
 constexpr int KNIGHT_CENTRE_FACTOR = 3;
 constexpr int KNIGHT_BACK_RANK = -15;
-constexpr int KNIGHT_OUTPOST_CENTRE = 5;    // d5, e5
-constexpr int KNIGHT_OUTPOST_WIDE = 3;      // c5, f5, d6, e6
-constexpr int KNIGHT_CORNER = -50;          // a8, h8
+constexpr int KNIGHT_OUTPOST_CENTRE = 5;  // d5, e5
+constexpr int KNIGHT_OUTPOST_WIDE = 3;    // c5, f5, d6, e6
+constexpr int KNIGHT_CORNER = -50;        // a8, h8
 
 constexpr int BISHOP_OPENING_BASE = 15;
 constexpr int BISHOP_LONG_DIAGONAL = 4;
 constexpr int BISHOP_BACK_RANK = -10;
-constexpr int BISHOP_TRAPPED = -30;         // a7, h7
+constexpr int BISHOP_TRAPPED = -30;  // a7, h7
 constexpr int BISHOP_ENDGAME_BASE = 20;
 constexpr int BISHOP_ENDGAME_CENTRE_FACTOR = 2;
 
@@ -57,9 +51,9 @@ constexpr int QUEEN_SEVENTH_RANK = 15;
 constexpr int QUEEN_ENDGAME_BASE = 80;
 constexpr int QUEEN_ENDGAME_CENTRE_FACTOR = 3;
 
-constexpr int KING_ADVANCE_PENALTY = -25;   // per rank, from the third rank on
-constexpr int KING_SHELTER = 50;            // a1, b1, g1, h1, a2, b2, g2, h2
-constexpr int KING_HOME = 20;               // e1
+constexpr int KING_ADVANCE_PENALTY = -25;  // per rank, from the third rank on
+constexpr int KING_SHELTER = 50;           // a1, b1, g1, h1, a2, b2, g2, h2
+constexpr int KING_HOME = 20;              // e1
 constexpr int KING_ENDGAME_CENTRE_FACTOR = 10;
 
 void set(int index, int s, int opening, int endgame) {
@@ -109,6 +103,5 @@ void init_piece_square_tables() {
         set(INDEX_WHITE_KING, s, king[s], KING_ENDGAME_CENTRE_FACTOR * centre);
     }
     for (int black = 0; black < 12; black += 2)
-        for (int s = 0; s < 64; s++)
-            set(black, s, -PST[black + 1][s ^ 56].opening, -PST[black + 1][s ^ 56].endgame);
+        for (int s = 0; s < 64; s++) set(black, s, -PST[black + 1][s ^ 56].opening, -PST[black + 1][s ^ 56].endgame);
 }

@@ -57,14 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool accepted = run_trapped(call_fen, &call);
     std::free(text);
 
-    if (accepted != model.accepted) fault(accepted ? "accepted, expected rejection" : "rejected, expected accepted", fen);
+    if (accepted != model.accepted)
+        fault(accepted ? "accepted, expected rejection" : "rejected, expected accepted", fen);
     if (!accepted) {
         int pos = -1;
         if (std::sscanf(fatal_trap_message.c_str(), "board_from_fen(): bad FEN (pos=%d)\n", &pos) != 1 ||
             fatal_trap_message != "board_from_fen(): bad FEN (pos=" + std::to_string(pos) + ")\n")
             fault("wrong message", fen, fatal_trap_message);
         if (pos < 0 || pos > static_cast<int>(size)) fault("pos outside the text", fen, std::to_string(pos));
-        if (pos != model.error_pos) fault("pos differs", fen, std::to_string(pos) + " vs " + std::to_string(model.error_pos));
+        if (pos != model.error_pos)
+            fault("pos differs", fen, std::to_string(pos) + " vs " + std::to_string(model.error_pos));
         return 0;
     }
     if (!board_is_consistent(board)) fault("inconsistent board", fen);

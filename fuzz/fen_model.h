@@ -12,8 +12,8 @@
 
 struct FenModel {
     bool accepted = false;
-    int error_pos = -1;    // when rejected
-    char grid[64] = {};    // by Square64, a piece letter or 0
+    int error_pos = -1;  // when rejected
+    char grid[64] = {};  // by Square64, a piece letter or 0
     int side = 0;
     int castle_rights = 0;  // after dropping rights whose king or rook is away
     int ep_square64 = -1;   // after dropping impossible squares

@@ -61,8 +61,8 @@ bool begins_with(const std::string& line, const char* prefix) { return line.rfin
 // Whether "go" stops with its missing-argument message: a keyword that takes
 // an argument is the last word. Words are split at blanks only.
 bool go_lacks_argument(const std::string& line) {
-    static const char* const WITH_ARGUMENT[] = {"binc", "btime", "depth", "mate", "movestogo",
-                                                "movetime", "nodes", "winc", "wtime"};
+    static const char* const WITH_ARGUMENT[] = {"binc",     "btime", "depth", "mate", "movestogo",
+                                                "movetime", "nodes", "winc",  "wtime"};
     std::vector<std::string> words;
     std::size_t i = 0;
     while (i < line.size()) {
@@ -220,26 +220,51 @@ struct ByteSource {
 };
 
 constexpr const char* OPTION_NAMES[] = {
-    "Hash", "OwnBook", "Ponder", "Log", "LogFile", "Aspiration Search", "Aspiration Window", "Complete PV",
-    "NullMove", "NullMove Reduction", "PawnPush Extension", "SingleReply Extension", "Checks in Quiescence",
-    "hash", "NULLMOVE REDUCTION", "Nonexistent", "",
+    "Hash",
+    "OwnBook",
+    "Ponder",
+    "Log",
+    "LogFile",
+    "Aspiration Search",
+    "Aspiration Window",
+    "Complete PV",
+    "NullMove",
+    "NullMove Reduction",
+    "PawnPush Extension",
+    "SingleReply Extension",
+    "Checks in Quiescence",
+    "hash",
+    "NULLMOVE REDUCTION",
+    "Nonexistent",
+    "",
 };
 constexpr const char* ODD_VALUES[] = {
-    "", "0", "-1", "1", "2", "3", "4", "300", "301", "1024", "1025", "2147483647", "2147483648", "-2147483649",
-    "99999999999999999999", "abc", " 7", "7 ", "true", "TRUE", "yes", "false", "no", "Always", "never",
-    "Fail High", "After NullMove", "NEVER", "\x01\x7f", "value", "name",
+    "",           "0",           "-1",
+    "1",          "2",           "3",
+    "4",          "300",         "301",
+    "1024",       "1025",        "2147483647",
+    "2147483648", "-2147483649", "99999999999999999999",
+    "abc",        " 7",          "7 ",
+    "true",       "TRUE",        "yes",
+    "false",      "no",          "Always",
+    "never",      "Fail High",   "After NullMove",
+    "NEVER",      "\x01\x7f",    "value",
+    "name",
 };
 constexpr const char* GO_WORDS[] = {
-    "binc", "btime", "depth", "infinite", "mate", "movestogo", "movetime", "nodes", "ponder", "searchmoves",
-    "winc", "wtime", "e2e4", "", "Depth",
+    "binc",   "btime",       "depth", "infinite", "mate", "movestogo", "movetime", "nodes",
+    "ponder", "searchmoves", "winc",  "wtime",    "e2e4", "",          "Depth",
 };
 constexpr const char* NUMBERS[] = {
-    "0", "1", "-1", "2", "5", "10", "50", "100", "999", "1000", "1001", "-1000", "2147483647", "-2147483648",
-    "4294967296", "99999999999999999999", "abc", "0x10", "+3",
+    "0",   "1",    "-1",   "2",     "5",          "10",          "50",         "100",
+    "999", "1000", "1001", "-1000", "2147483647", "-2147483648", "4294967296", "99999999999999999999",
+    "abc", "0x10", "+3",
 };
 constexpr const char* PLAIN_LINES[] = {
-    "isready", "uci", "stop", "ponderhit", "ucinewgame", "debug on", "go", "position", "setoption", "isready ",
-    "Isready", "", " ", "go infinite", "go ponder", "go searchmoves e2e4 d2d4",
+    "isready",    "uci",         "stop",      "ponderhit",
+    "ucinewgame", "debug on",    "go",        "position",
+    "setoption",  "isready ",    "Isready",   "",
+    " ",          "go infinite", "go ponder", "go searchmoves e2e4 d2d4",
 };
 constexpr const char* BASE_FENS[] = {
     START_FEN,
@@ -253,12 +278,14 @@ constexpr const char* BASE_FENS[] = {
     "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1",
 };
 constexpr const char* FEN_FIELD_SWAPS[] = {
-    " x ", " KQkqKQ ", " kK ", " e9 ", " z3 ", " 99999999999999999999 ", " -5 ", " 4294967296 ",
-    " e3 ", " e6 ", " - ", "  ", " w ", " b ", "/", "9", "0", "kk", "KK",
+    " x ",  " KQkqKQ ",     " kK ", " e9 ", " z3 ", " 99999999999999999999 ",
+    " -5 ", " 4294967296 ", " e3 ", " e6 ", " - ",  "  ",
+    " w ",  " b ",          "/",    "9",    "0",    "kk",
+    "KK",
 };
 constexpr const char* GARBAGE_MOVES[] = {
-    "e2e4", "e7e8Q", "a1a1", "--", "e2", "e2e4e5", "0000", "e1g1", "e8c8", "h7h8q", "a7a8n", "e2e", "i2i4",
-    "e0e1", "\t", "e2e4\x01",
+    "e2e4", "e7e8Q", "a1a1",  "--",  "e2",   "e2e4e5", "0000", "e1g1",
+    "e8c8", "h7h8q", "a7a8n", "e2e", "i2i4", "e0e1",   "\t",   "e2e4\x01",
 };
 
 char random_text_char(ByteSource& in) {
@@ -292,8 +319,12 @@ std::string build_fen(ByteSource& in) {
     for (int m = 0; m < mutations && !fen.empty(); m++) {
         const std::size_t at = static_cast<std::size_t>(in.take(static_cast<int>(fen.size()) + 1));
         switch (in.take(5)) {
-            case 0: fen.resize(at); break;
-            case 1: fen.insert(fen.begin() + static_cast<long>(at), random_text_char(in)); break;
+            case 0:
+                fen.resize(at);
+                break;
+            case 1:
+                fen.insert(fen.begin() + static_cast<long>(at), random_text_char(in));
+                break;
             case 2:
                 if (at < fen.size()) fen.erase(at, 1);
                 break;
@@ -376,7 +407,8 @@ std::string build_line(ByteSource& in) {
     switch (in.take(8)) {
         case 0:
         case 1:
-        case 2: return build_position_line(in);
+        case 2:
+            return build_position_line(in);
         case 3: {
             std::string line = in.take(4) ? "setoption name " : "setoption  name ";
             line += in.pick(OPTION_NAMES);
@@ -395,7 +427,8 @@ std::string build_line(ByteSource& in) {
             if (words == 0) line += " ";
             return line;
         }
-        case 6: return in.pick(PLAIN_LINES);
+        case 6:
+            return in.pick(PLAIN_LINES);
         default: {
             std::string line;
             const int length = in.take(64);

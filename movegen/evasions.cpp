@@ -60,7 +60,7 @@ bool gen_piece_moves_to(const Board& board, int target, MoveList& list, bool sto
 bool gen_pawn_captures_of(const Board& board, MoveList& list, int target, bool stop) {
     const bool white = board.side == WHITE;
     const int pawn = white ? WHITE_PAWN : BLACK_PAWN;
-    const int first = white ? -17 : 15;   // the pawn on the a-file side first
+    const int first = white ? -17 : 15;  // the pawn on the a-file side first
     const int second = white ? -15 : 17;
     for (const int step : {first, second}) {
         const int from = target + step;

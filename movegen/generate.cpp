@@ -66,7 +66,8 @@ inline void slide_moves_to(const Board& board, Cursor& c, int s, const std::arra
 
 // Steps of a direction table in order, up to its closing 0.
 template <std::size_t N>
-inline void step_captures(const Board& board, MoveList& list, int s, const std::array<std::int8_t, N>& steps, int them) {
+inline void step_captures(const Board& board, MoveList& list, int s, const std::array<std::int8_t, N>& steps,
+                          int them) {
     const int origin = SQUARE_TO_64[s] << 6;
     for (std::size_t i = 0; i + 1 < N; i++) {
         const int t = s + steps[i];
@@ -75,7 +76,8 @@ inline void step_captures(const Board& board, MoveList& list, int s, const std::
 }
 
 template <std::size_t N>
-inline void slide_captures(const Board& board, MoveList& list, int s, const std::array<std::int8_t, N>& dirs, int them) {
+inline void slide_captures(const Board& board, MoveList& list, int s, const std::array<std::int8_t, N>& dirs,
+                           int them) {
     const int origin = SQUARE_TO_64[s] << 6;
     for (std::size_t i = 0; i + 1 < N; i++) {
         const int d = dirs[i];
@@ -110,26 +112,39 @@ void gen_piece_moves(const Board& board, MoveList& list) {
     const std::uint8_t* run = board.piece_list + board.list_start[us];
     for (int s; (s = *run) != 0; run++) {
         switch (board.squares[s] & KIND_MASK) {
-        case WHITE_PAWN_FLAG:
-            if ((board.squares[s + 15] & them) != 0) put_pawn_move(c, s, s + 15);
-            if ((board.squares[s + 17] & them) != 0) put_pawn_move(c, s, s + 17);
-            if (board.squares[s + 16] != EMPTY) break;
-            put_pawn_move(c, s, s + 16);
-            if (rank_of(s) == RANK_2 && board.squares[s + 32] == EMPTY) put(c, plain_move(s, s + 32) | MOVE_DOUBLE_STEP);
-            break;
-        case BLACK_PAWN_FLAG:
-            if ((board.squares[s - 17] & them) != 0) put_pawn_move(c, s, s - 17);
-            if ((board.squares[s - 15] & them) != 0) put_pawn_move(c, s, s - 15);
-            if (board.squares[s - 16] != EMPTY) break;
-            put_pawn_move(c, s, s - 16);
-            if (rank_of(s) == RANK_7 && board.squares[s - 32] == EMPTY) put(c, plain_move(s, s - 32) | MOVE_DOUBLE_STEP);
-            break;
-        case KNIGHT_FLAG: step_moves_to(board, c, s, KNIGHT_DELTAS, them); break;
-        case BISHOP_FLAG: slide_moves_to(board, c, s, BISHOP_DIRECTIONS, them); break;
-        case ROOK_FLAG: slide_moves_to(board, c, s, ROOK_DIRECTIONS, them); break;
-        case BISHOP_FLAG | ROOK_FLAG: slide_moves_to(board, c, s, QUEEN_DIRECTIONS, them); break;
-        case KING_FLAG: step_moves_to(board, c, s, KING_DELTAS, them); break;
-        default: break;
+            case WHITE_PAWN_FLAG:
+                if ((board.squares[s + 15] & them) != 0) put_pawn_move(c, s, s + 15);
+                if ((board.squares[s + 17] & them) != 0) put_pawn_move(c, s, s + 17);
+                if (board.squares[s + 16] != EMPTY) break;
+                put_pawn_move(c, s, s + 16);
+                if (rank_of(s) == RANK_2 && board.squares[s + 32] == EMPTY)
+                    put(c, plain_move(s, s + 32) | MOVE_DOUBLE_STEP);
+                break;
+            case BLACK_PAWN_FLAG:
+                if ((board.squares[s - 17] & them) != 0) put_pawn_move(c, s, s - 17);
+                if ((board.squares[s - 15] & them) != 0) put_pawn_move(c, s, s - 15);
+                if (board.squares[s - 16] != EMPTY) break;
+                put_pawn_move(c, s, s - 16);
+                if (rank_of(s) == RANK_7 && board.squares[s - 32] == EMPTY)
+                    put(c, plain_move(s, s - 32) | MOVE_DOUBLE_STEP);
+                break;
+            case KNIGHT_FLAG:
+                step_moves_to(board, c, s, KNIGHT_DELTAS, them);
+                break;
+            case BISHOP_FLAG:
+                slide_moves_to(board, c, s, BISHOP_DIRECTIONS, them);
+                break;
+            case ROOK_FLAG:
+                slide_moves_to(board, c, s, ROOK_DIRECTIONS, them);
+                break;
+            case BISHOP_FLAG | ROOK_FLAG:
+                slide_moves_to(board, c, s, QUEEN_DIRECTIONS, them);
+                break;
+            case KING_FLAG:
+                step_moves_to(board, c, s, KING_DELTAS, them);
+                break;
+            default:
+                break;
         }
     }
     list.count = static_cast<std::uint16_t>(c.out - list.moves);
@@ -182,22 +197,33 @@ void gen_tactical(const Board& board, MoveList& list) {
     const std::uint8_t* run = board.piece_list + board.list_start[us];
     for (int s; (s = *run) != 0; run++) {
         switch (board.squares[s] & KIND_MASK) {
-        case WHITE_PAWN_FLAG:
-            if ((board.squares[s + 15] & them) != 0) add_pawn_move(list, s, s + 15);
-            if ((board.squares[s + 17] & them) != 0) add_pawn_move(list, s, s + 17);
-            if (rank_of(s) == RANK_7 && board.squares[s + 16] == EMPTY) add_promotions(list, plain_move(s, s + 16));
-            break;
-        case BLACK_PAWN_FLAG:
-            if ((board.squares[s - 17] & them) != 0) add_pawn_move(list, s, s - 17);
-            if ((board.squares[s - 15] & them) != 0) add_pawn_move(list, s, s - 15);
-            if (rank_of(s) == RANK_2 && board.squares[s - 16] == EMPTY) add_promotions(list, plain_move(s, s - 16));
-            break;
-        case KNIGHT_FLAG: step_captures(board, list, s, KNIGHT_DELTAS, them); break;
-        case BISHOP_FLAG: slide_captures(board, list, s, BISHOP_DIRECTIONS, them); break;
-        case ROOK_FLAG: slide_captures(board, list, s, ROOK_DIRECTIONS, them); break;
-        case BISHOP_FLAG | ROOK_FLAG: slide_captures(board, list, s, QUEEN_DIRECTIONS, them); break;
-        case KING_FLAG: step_captures(board, list, s, KING_DELTAS, them); break;
-        default: break;
+            case WHITE_PAWN_FLAG:
+                if ((board.squares[s + 15] & them) != 0) add_pawn_move(list, s, s + 15);
+                if ((board.squares[s + 17] & them) != 0) add_pawn_move(list, s, s + 17);
+                if (rank_of(s) == RANK_7 && board.squares[s + 16] == EMPTY) add_promotions(list, plain_move(s, s + 16));
+                break;
+            case BLACK_PAWN_FLAG:
+                if ((board.squares[s - 17] & them) != 0) add_pawn_move(list, s, s - 17);
+                if ((board.squares[s - 15] & them) != 0) add_pawn_move(list, s, s - 15);
+                if (rank_of(s) == RANK_2 && board.squares[s - 16] == EMPTY) add_promotions(list, plain_move(s, s - 16));
+                break;
+            case KNIGHT_FLAG:
+                step_captures(board, list, s, KNIGHT_DELTAS, them);
+                break;
+            case BISHOP_FLAG:
+                slide_captures(board, list, s, BISHOP_DIRECTIONS, them);
+                break;
+            case ROOK_FLAG:
+                slide_captures(board, list, s, ROOK_DIRECTIONS, them);
+                break;
+            case BISHOP_FLAG | ROOK_FLAG:
+                slide_captures(board, list, s, QUEEN_DIRECTIONS, them);
+                break;
+            case KING_FLAG:
+                step_captures(board, list, s, KING_DELTAS, them);
+                break;
+            default:
+                break;
         }
     }
 }

@@ -1,10 +1,11 @@
 // The order of output of every generator, on small positions where the order
 // can be read off, and the bound on the size of a move list.
-#include "attack/attack_info.h"
+#include "movegen/generate.h"
+
 #include <algorithm>
 
+#include "attack/attack_info.h"
 #include "movegen/evasions.h"
-#include "movegen/generate.h"
 #include "movegen/legality.h"
 #include "movegen/perft.h"
 #include "movegen/quiet_checks.h"
@@ -20,16 +21,20 @@ std::string generate(Generator generator, const char* fen) {
     list.count = 0;
     AttackInfo info;
     switch (generator) {
-    case Generator::PSEUDO_LEGAL: gen_pseudo_legal(*board, list); break;
-    case Generator::TACTICAL:
-        gen_tactical(*board, list);
-        gen_en_passant(*board, list);
-        break;
-    case Generator::EVASIONS:
-        compute_attack_info(info, *board);
-        gen_check_evasions(*board, list, info, false);
-        break;
-    case Generator::QUIET_CHECKS: gen_checking_quiets(list, *board); break;
+        case Generator::PSEUDO_LEGAL:
+            gen_pseudo_legal(*board, list);
+            break;
+        case Generator::TACTICAL:
+            gen_tactical(*board, list);
+            gen_en_passant(*board, list);
+            break;
+        case Generator::EVASIONS:
+            compute_attack_info(info, *board);
+            gen_check_evasions(*board, list, info, false);
+            break;
+        case Generator::QUIET_CHECKS:
+            gen_checking_quiets(list, *board);
+            break;
     }
     return list_text(list);
 }
@@ -54,8 +59,7 @@ TEST(Generate, OrderOfOutput) {
         {G::PSEUDO_LEGAL, "r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1",
          "e1d1 e1f1 e1d2 e1e2 e1f2 b7a8q b7a8n b7a8r b7a8b b7b8q b7b8n b7b8r b7b8b"},
         {G::TACTICAL, "rn2k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7a8q b7a8n b7a8r b7a8b"},
-        {G::TACTICAL, "r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1",
-         "b7a8q b7a8n b7a8r b7a8b b7b8q b7b8n b7b8r b7b8b"},
+        {G::TACTICAL, "r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7a8q b7a8n b7a8r b7a8b b7b8q b7b8n b7b8r b7b8b"},
         {G::TACTICAL, "4k3/8/4P3/8/8/8/8/4K3 w - - 0 1", ""},
         {G::TACTICAL, "k7/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8q e7e8n e7e8r e7e8b"},
         {G::TACTICAL, "4k3/8/8/8/8/8/1p6/R3K3 b - - 0 1", "b2a1q b2a1n b2a1r b2a1b b2b1q b2b1n b2b1r b2b1b"},
@@ -63,8 +67,7 @@ TEST(Generate, OrderOfOutput) {
         {G::PSEUDO_LEGAL, "4k3/8/8/8/8/4n3/4P3/K7 w - - 0 1", "a1b1 a1a2 a1b2"},
         {G::PSEUDO_LEGAL, "4k3/8/8/8/8/8/8/N3K3 w - - 0 1", "e1d1 e1f1 e1d2 e1e2 e1f2 a1c2 a1b3"},
         // En passant after the piece moves, the a-file side first.
-        {G::PSEUDO_LEGAL, "4k3/8/8/3PpP2/8/8/8/4K3 w - e6 0 1",
-         "e1d1 e1f1 e1d2 e1e2 e1f2 d5d6 f5f6 d5e6 f5e6"},
+        {G::PSEUDO_LEGAL, "4k3/8/8/3PpP2/8/8/8/4K3 w - e6 0 1", "e1d1 e1f1 e1d2 e1e2 e1f2 d5d6 f5f6 d5e6 f5e6"},
         {G::TACTICAL, "4k3/8/8/3PpP2/8/8/8/4K3 w - e6 0 1", "d5e6 f5e6"},
         {G::TACTICAL, "4k3/8/8/8/3pPp2/8/8/4K3 b - e3 0 1", "d4e3 f4e3"},
         // Castling last, king side first; b1 may be attacked, f1 may not.
@@ -94,8 +97,7 @@ TEST(Generate, OrderOfOutput) {
         // Three checkers: no step along any checking line, the third one's included.
         {G::EVASIONS, "4r2k/7b/8/8/r3K3/8/8/8 w - - 0 1", "e4f3 e4d5"},
         // Quiet checks: run order, castlings last.
-        {G::QUIET_CHECKS, "4k3/8/8/8/4N3/8/8/4RK2 w - - 0 1",
-         "e4d2 e4f2 e4c3 e4g3 e4c5 e4g5 e4d6 e4f6"},
+        {G::QUIET_CHECKS, "4k3/8/8/8/4N3/8/8/4RK2 w - - 0 1", "e4d2 e4f2 e4c3 e4g3 e4c5 e4g5 e4d6 e4f6"},
         {G::QUIET_CHECKS, "8/7k/8/8/8/3P4/8/1B2K3 w - - 0 1", "d3d4"},
         {G::QUIET_CHECKS, "4k3/8/8/8/4P3/8/8/4RK2 w - - 0 1", ""},
         {G::QUIET_CHECKS, "8/8/8/5k2/8/8/4P3/K7 w - - 0 1", "e2e4"},

@@ -1,9 +1,10 @@
 // Legality, gives-check and stop-at-first cases on small positions, and the
 // exact legality test for moves from outside.
+#include "movegen/legality.h"
+
 #include "attack/attack_info.h"
 #include "movegen/evasions.h"
 #include "movegen/generate.h"
-#include "movegen/legality.h"
 #include "movegen/test_support.h"
 
 namespace {
@@ -92,12 +93,12 @@ TEST(Legality, EvasionStopAtFirst) {
         bool has_reply;
     };
     const Case cases[] = {
-        {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", false},        // back-rank mate
-        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", false},           // supported queen
+        {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", false},  // back-rank mate
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", false},     // supported queen
         {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", false},
-        {"R5k1/5ppp/8/8/1b6/8/8/6K1 b - - 0 1", true},       // the bishop interposes
-        {"R5k1/6pp/8/8/8/8/8/6K1 b - - 0 1", true},          // the king steps to f7
-        {"4k3/8/8/8/8/8/4q3/4K3 w - - 0 1", true},           // takes the queen
+        {"R5k1/5ppp/8/8/1b6/8/8/6K1 b - - 0 1", true},  // the bishop interposes
+        {"R5k1/6pp/8/8/8/8/8/6K1 b - - 0 1", true},     // the king steps to f7
+        {"4k3/8/8/8/8/8/4q3/4K3 w - - 0 1", true},      // takes the queen
     };
     for (const Case& c : cases) {
         auto board = board_of(c.fen);

@@ -1,12 +1,13 @@
 // Perft against the published counts, and the agreement of the specialised
 // generators and legality tests with make-and-test at every node of the trees.
+#include "movegen/perft.h"
+
 #include <algorithm>
 
 #include "attack/attack_info.h"
 #include "movegen/evasions.h"
 #include "movegen/generate.h"
 #include "movegen/legality.h"
-#include "movegen/perft.h"
 #include "movegen/quiet_checks.h"
 #include "movegen/test_support.h"
 
@@ -63,8 +64,8 @@ bool checks_after(Board& board, int move, bool king_counts) {
     make_move(board, undo, move);
     const int mover = board.side ^ 3;
     const int enemy_king = king_square(board, board.side);
-    const bool check = king_counts ? square_is_attacked(board, mover, enemy_king)
-                                   : attacked_without_king(board, mover, enemy_king);
+    const bool check =
+        king_counts ? square_is_attacked(board, mover, enemy_king) : attacked_without_king(board, mover, enemy_king);
     unmake_move(board, move, undo);
     return check;
 }

@@ -50,7 +50,8 @@ void discovered_slides(const Board& board, MoveList& list, int s, const std::arr
 }
 
 template <std::size_t N>
-void direct_slides(const Board& board, MoveList& list, int s, int k, int piece, const std::array<std::int8_t, N>& dirs) {
+void direct_slides(const Board& board, MoveList& list, int s, int k, int piece,
+                   const std::array<std::int8_t, N>& dirs) {
     for (std::size_t i = 0; i + 1 < N; i++) {
         const int d = dirs[i];
         for (int t = s + d; board.squares[t] == EMPTY; t += d) {
@@ -61,55 +62,72 @@ void direct_slides(const Board& board, MoveList& list, int s, int k, int piece, 
 
 void discovered_checks(const Board& board, MoveList& list, int s, int k) {
     switch (board.squares[s] & KIND_MASK) {
-    case WHITE_PAWN_FLAG:
-        if (rank_of(s) == RANK_7) break;
-        if (board.squares[s + 16] == EMPTY && leaves_ray(s + 16, s, k)) {
-            move_list_add(list, plain_move(s, s + 16));
-            if (rank_of(s) == RANK_2 && board.squares[s + 32] == EMPTY)
-                move_list_add(list, plain_move(s, s + 32) | MOVE_DOUBLE_STEP);
-        }
-        break;
-    case BLACK_PAWN_FLAG:
-        if (rank_of(s) == RANK_2) break;
-        if (board.squares[s - 16] == EMPTY && leaves_ray(s - 16, s, k)) {
-            move_list_add(list, plain_move(s, s - 16));
-            if (rank_of(s) == RANK_7 && board.squares[s - 32] == EMPTY)
-                move_list_add(list, plain_move(s, s - 32) | MOVE_DOUBLE_STEP);
-        }
-        break;
-    case KNIGHT_FLAG: discovered_steps(board, list, s, k, KNIGHT_DELTAS, false); break;
-    case BISHOP_FLAG: discovered_slides(board, list, s, BISHOP_DIRECTIONS); break;
-    case ROOK_FLAG: discovered_slides(board, list, s, ROOK_DIRECTIONS); break;
-    case KING_FLAG: discovered_steps(board, list, s, k, KING_DELTAS, true); break;
-    default: break;  // a queen there would already be giving check
+        case WHITE_PAWN_FLAG:
+            if (rank_of(s) == RANK_7) break;
+            if (board.squares[s + 16] == EMPTY && leaves_ray(s + 16, s, k)) {
+                move_list_add(list, plain_move(s, s + 16));
+                if (rank_of(s) == RANK_2 && board.squares[s + 32] == EMPTY)
+                    move_list_add(list, plain_move(s, s + 32) | MOVE_DOUBLE_STEP);
+            }
+            break;
+        case BLACK_PAWN_FLAG:
+            if (rank_of(s) == RANK_2) break;
+            if (board.squares[s - 16] == EMPTY && leaves_ray(s - 16, s, k)) {
+                move_list_add(list, plain_move(s, s - 16));
+                if (rank_of(s) == RANK_7 && board.squares[s - 32] == EMPTY)
+                    move_list_add(list, plain_move(s, s - 32) | MOVE_DOUBLE_STEP);
+            }
+            break;
+        case KNIGHT_FLAG:
+            discovered_steps(board, list, s, k, KNIGHT_DELTAS, false);
+            break;
+        case BISHOP_FLAG:
+            discovered_slides(board, list, s, BISHOP_DIRECTIONS);
+            break;
+        case ROOK_FLAG:
+            discovered_slides(board, list, s, ROOK_DIRECTIONS);
+            break;
+        case KING_FLAG:
+            discovered_steps(board, list, s, k, KING_DELTAS, true);
+            break;
+        default:
+            break;  // a queen there would already be giving check
     }
 }
 
 void direct_checks(const Board& board, MoveList& list, int s, int k) {
     const int piece = board.squares[s];
     switch (piece & KIND_MASK) {
-    case WHITE_PAWN_FLAG:
-        if (board.squares[s + 16] != EMPTY) break;
-        if (DELTA_MASK(k - (s + 16)) & WHITE_PAWN_FLAG) move_list_add(list, plain_move(s, s + 16));
-        if (rank_of(s) == RANK_2 && board.squares[s + 32] == EMPTY && (DELTA_MASK(k - (s + 32)) & WHITE_PAWN_FLAG))
-            move_list_add(list, plain_move(s, s + 32) | MOVE_DOUBLE_STEP);
-        break;
-    case BLACK_PAWN_FLAG:
-        if (board.squares[s - 16] != EMPTY) break;
-        if (DELTA_MASK(k - (s - 16)) & BLACK_PAWN_FLAG) move_list_add(list, plain_move(s, s - 16));
-        if (rank_of(s) == RANK_7 && board.squares[s - 32] == EMPTY && (DELTA_MASK(k - (s - 32)) & BLACK_PAWN_FLAG))
-            move_list_add(list, plain_move(s, s - 32) | MOVE_DOUBLE_STEP);
-        break;
-    case KNIGHT_FLAG:
-        for (int i = 0; KNIGHT_DELTAS[i] != 0; i++) {
-            const int t = s + KNIGHT_DELTAS[i];
-            if (board.squares[t] == EMPTY && (DELTA_MASK(k - t) & KNIGHT_FLAG)) move_list_add(list, plain_move(s, t));
-        }
-        break;
-    case BISHOP_FLAG: direct_slides(board, list, s, k, piece, BISHOP_DIRECTIONS); break;
-    case ROOK_FLAG: direct_slides(board, list, s, k, piece, ROOK_DIRECTIONS); break;
-    case BISHOP_FLAG | ROOK_FLAG: direct_slides(board, list, s, k, piece, QUEEN_DIRECTIONS); break;
-    default: break;  // a king never gives a direct check
+        case WHITE_PAWN_FLAG:
+            if (board.squares[s + 16] != EMPTY) break;
+            if (DELTA_MASK(k - (s + 16)) & WHITE_PAWN_FLAG) move_list_add(list, plain_move(s, s + 16));
+            if (rank_of(s) == RANK_2 && board.squares[s + 32] == EMPTY && (DELTA_MASK(k - (s + 32)) & WHITE_PAWN_FLAG))
+                move_list_add(list, plain_move(s, s + 32) | MOVE_DOUBLE_STEP);
+            break;
+        case BLACK_PAWN_FLAG:
+            if (board.squares[s - 16] != EMPTY) break;
+            if (DELTA_MASK(k - (s - 16)) & BLACK_PAWN_FLAG) move_list_add(list, plain_move(s, s - 16));
+            if (rank_of(s) == RANK_7 && board.squares[s - 32] == EMPTY && (DELTA_MASK(k - (s - 32)) & BLACK_PAWN_FLAG))
+                move_list_add(list, plain_move(s, s - 32) | MOVE_DOUBLE_STEP);
+            break;
+        case KNIGHT_FLAG:
+            for (int i = 0; KNIGHT_DELTAS[i] != 0; i++) {
+                const int t = s + KNIGHT_DELTAS[i];
+                if (board.squares[t] == EMPTY && (DELTA_MASK(k - t) & KNIGHT_FLAG))
+                    move_list_add(list, plain_move(s, t));
+            }
+            break;
+        case BISHOP_FLAG:
+            direct_slides(board, list, s, k, piece, BISHOP_DIRECTIONS);
+            break;
+        case ROOK_FLAG:
+            direct_slides(board, list, s, k, piece, ROOK_DIRECTIONS);
+            break;
+        case BISHOP_FLAG | ROOK_FLAG:
+            direct_slides(board, list, s, k, piece, QUEEN_DIRECTIONS);
+            break;
+        default:
+            break;  // a king never gives a direct check
     }
 }
 

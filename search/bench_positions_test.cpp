@@ -1,12 +1,13 @@
 // The bench's positions are positions a game can reach: the engine itself
 // refuses a side that has just moved standing in check.
+#include "search/bench_positions.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "attack/attack_tables.h"
 #include "board/board.h"
-#include "search/bench_positions.h"
 #include "shell/test_environment.h"
 
 TEST(BenchPositions, AreLegalPositions) {

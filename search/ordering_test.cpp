@@ -1,5 +1,7 @@
 // Move ordering: scores by move kind, the resulting order, killers and the
 // history update with its halving rule.
+#include "search/ordering.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "eval/eval_test_support.h"
-#include "search/ordering.h"
 #include "shell/position.h"
 
 namespace {
@@ -68,13 +69,18 @@ TEST_F(OrderingTest, PickOrderOfAScoredList) {
     history_table[INDEX_WHITE_KING][SQUARE_TO_64[SQ_E1 + 16]] = 200;  // e2
     // Groups of equal score, best first; within a group any order will do.
     const std::vector<std::vector<const char*>> groups = {
-        {"e1d1"},                            // hash move, quiet
-        {"f3d4"},                            // knight takes queen
+        {"e1d1"},                              // hash move, quiet
+        {"f3d4"},                              // knight takes queen
         {"b7a8q", "b7a8r", "b7a8b", "b7a8n"},  // pawn takes rook
-        {"c4d5", "e5d6"},                    // pawn takes pawn, en passant
-        {"b7b8q"}, {"b7b8r"}, {"b7b8b"}, {"b7b8n"},  // quiet promotions
-        {"h1h2"}, {"f3g5"},                  // killers
-        {"e1f1"}, {"e1e2"},                  // history
+        {"c4d5", "e5d6"},                      // pawn takes pawn, en passant
+        {"b7b8q"},
+        {"b7b8r"},
+        {"b7b8b"},
+        {"b7b8n"},  // quiet promotions
+        {"h1h2"},
+        {"f3g5"},  // killers
+        {"e1f1"},
+        {"e1e2"},  // history
     };
     MoveList list;
     list.count = 0;

@@ -29,7 +29,8 @@ constexpr double NPS_MIN_ELAPSED = 1.0;
 double real_clock() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const long long ms = static_cast<long long>(now.tv_sec) * MILLISECONDS_PER_SECOND + now.tv_nsec / NANOSECONDS_PER_MILLISECOND;
+    const long long ms =
+        static_cast<long long>(now.tv_sec) * MILLISECONDS_PER_SECOND + now.tv_nsec / NANOSECONDS_PER_MILLISECOND;
     return static_cast<double>(ms) * MILLISECOND;
 }
 

@@ -9,7 +9,7 @@
 #include "movegen/move_list.h"
 #include "search/score.h"
 
-inline constexpr int CHECK_PERIOD = 100000;  // nodes between two periodic checks
+inline constexpr int CHECK_PERIOD = 100000;       // nodes between two periodic checks
 inline constexpr double PROGRESS_INTERVAL = 1.0;  // seconds between progress lines
 
 struct Stopwatch {
@@ -63,8 +63,8 @@ struct SearchSettings {
     int null_move_reduction;
     bool pawn_push_extension;
     bool single_reply_extension;
-    int checks_at_depth_zero;   // checks_left for quiescence entered at depth 0
-    int checks_below_null;      // checks_left for the null move's own quiescence
+    int checks_at_depth_zero;  // checks_left for quiescence entered at depth 0
+    int checks_below_null;     // checks_left for the null move's own quiescence
 };
 
 inline constexpr int ASPIRATION_WINDOW_MIN = 1;

@@ -1,7 +1,7 @@
 // Score scale: mate recognition, table conversion, principal variations.
-#include <gtest/gtest.h>
-
 #include "search/score.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -19,11 +19,9 @@ struct TableCase {
 
 TEST(ScoreTest, TableConversionIsRelativeToTheNode) {
     const TableCase cases[] = {
-        {SCORE_MATE - 10, 5, SCORE_MATE - 5},
-        {-SCORE_MATE + 10, 5, -SCORE_MATE + 5},
+        {SCORE_MATE - 10, 5, SCORE_MATE - 5},      {-SCORE_MATE + 10, 5, -SCORE_MATE + 5},
         {-SCORE_MATE_LIMIT, 7, -SCORE_MATE_LIMIT},  // the limit itself is no mate
-        {SCORE_MATE_LIMIT, 7, SCORE_MATE_LIMIT},
-        {123, 40, 123},
+        {SCORE_MATE_LIMIT, 7, SCORE_MATE_LIMIT},   {123, 40, 123},
     };
     for (const TableCase& c : cases) {
         EXPECT_EQ(score_to_table(c.value, c.height), c.stored) << c.value;

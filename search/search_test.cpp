@@ -1,5 +1,7 @@
 // The search functions on positions whose answers are known: child depths,
 // aspiration windows, root search rescoring, quiescence cases, mates, draws.
+#include "search/search.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,13 +13,12 @@
 #include "search/ordering.h"
 #include "search/qsearch.h"
 #include "search/root.h"
-#include "search/search.h"
 #include "search/search_test_support.h"
 
 namespace {
 
 class SearchTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { search_test_start(); }
     void TearDown() override { options_init(); }
 };
@@ -197,13 +198,13 @@ TEST(CaptureIsGood, ValueComparisonOfVictimAndMover) {
         bool good;
     };
     const Case cases[] = {
-        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", true},            // en passant
-        {"8/1P6/8/8/8/8/k7/4K3 w - - 0 1", "b7b8q", false},             // promotion without capture
-        {"r7/1P6/8/8/8/8/k7/4K3 w - - 0 1", "b7a8q", true},             // capturing promotion: pawn takes rook
-        {"4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", "e4d5", true},            // pawn takes queen
-        {"4k3/8/8/3r4/8/8/3Q4/4K3 w - - 0 1", "d2d5", false},           // queen takes rook
-        {"4k3/8/8/3b4/8/4N3/8/4K3 w - - 0 1", "e3d5", true},            // knight takes bishop
-        {"4k3/8/8/3n4/8/8/3R4/4K3 w - - 0 1", "d2d5", false},           // rook takes knight
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", true},   // en passant
+        {"8/1P6/8/8/8/8/k7/4K3 w - - 0 1", "b7b8q", false},    // promotion without capture
+        {"r7/1P6/8/8/8/8/k7/4K3 w - - 0 1", "b7a8q", true},    // capturing promotion: pawn takes rook
+        {"4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", "e4d5", true},   // pawn takes queen
+        {"4k3/8/8/3r4/8/8/3Q4/4K3 w - - 0 1", "d2d5", false},  // queen takes rook
+        {"4k3/8/8/3b4/8/4N3/8/4K3 w - - 0 1", "e3d5", true},   // knight takes bishop
+        {"4k3/8/8/3n4/8/8/3R4/4K3 w - - 0 1", "d2d5", false},  // rook takes knight
     };
     for (const Case& c : cases) {
         Board board;
@@ -320,8 +321,8 @@ TEST_F(SearchTest, SingleLegalMoveIsSearchedToDepthOneOnly) {
 }
 
 TEST_F(SearchTest, MatedOrStalemateRootRecordsNoMove) {
-    for (const char* fen : {"r1bqkbnr/pppp1Qpp/2n5/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 4",
-                            "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
+    for (const char* fen :
+         {"r1bqkbnr/pppp1Qpp/2n5/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 4", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
         const SearchOutcome r = search_position(fen, 5);
         EXPECT_EQ(r.best_move, MOVE_NONE);
         EXPECT_EQ(r.nodes, 1);

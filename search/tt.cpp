@@ -14,8 +14,8 @@ namespace {
 constexpr std::size_t MEGABYTE = std::size_t{1} << 20;
 constexpr int DATE_SHIFT = 4;
 constexpr int BOUND_BITS = 3;
-constexpr int AGE_WEIGHT = 256;   // one search of age outweighs any depth
-constexpr int DEPTH_WEIGHT = 4;   // one ply of depth outweighs any bound
+constexpr int AGE_WEIGHT = 256;  // one search of age outweighs any depth
+constexpr int DEPTH_WEIGHT = 4;  // one ply of depth outweighs any bound
 constexpr double PER_MILLE = 1000.0;
 
 bool hash_allocated = false;
@@ -126,7 +126,8 @@ void hash_store(std::uint32_t key_low, std::uint32_t key_high, int move, int dep
     int victim_score = -1;
     for (int i = 0; i < HASH_SLOTS_PER_KEY; i++) {
         const HashEntry& slot = first[i];
-        const int score = (hash_table.age[entry_date(slot)] * AGE_WEIGHT - slot.depth) * DEPTH_WEIGHT - entry_bound(slot);
+        const int score =
+            (hash_table.age[entry_date(slot)] * AGE_WEIGHT - slot.depth) * DEPTH_WEIGHT - entry_bound(slot);
         if (i == 0 || score > victim_score) {
             victim = &first[i];
             victim_score = score;

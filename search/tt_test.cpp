@@ -1,14 +1,15 @@
 // The transposition table: sizing, the same-key rules, the replacement score
 // and the hashfull count.
+#include "search/tt.h"
+
 #include <gtest/gtest.h>
 
 #include "search/search_test_support.h"
-#include "search/tt.h"
 
 namespace {
 
 class HashTableTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { search_test_start(); }
 };
 
@@ -36,9 +37,15 @@ TEST(HashSizing, HomeSlotsFollowTheHashOptionClampedToItsRange) {
         int home_slots;
     };
     const Case cases[] = {
-        {1, 1 << 16}, {16, 1 << 20}, {1000, 1 << 25}, {1024, 1 << 26},
+        {1, 1 << 16},
+        {16, 1 << 20},
+        {1000, 1 << 25},
+        {1024, 1 << 26},
         // Outside the advertised range: clamped rather than an empty or overflowing table.
-        {0, 1 << 16}, {-7, 1 << 16}, {1025, 1 << 26}, {4096, 1 << 26},
+        {0, 1 << 16},
+        {-7, 1 << 16},
+        {1025, 1 << 26},
+        {4096, 1 << 26},
     };
     for (const Case& c : cases) EXPECT_EQ(hash_home_slots(c.megabytes), c.home_slots) << c.megabytes;
 }

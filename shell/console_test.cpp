@@ -1,16 +1,15 @@
 // The input poll: whether a read of standard input would return at once, for
 // pipes, regular files, terminals and input the stdio layer has read ahead.
-#include <gtest/gtest.h>
+#include "shell/console.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
-
-#include "shell/console.h"
 
 namespace {
 

@@ -34,16 +34,16 @@ struct EngineExit {
     bool timed_out = false;  // did not end in time and was killed
     bool exited = false;     // ended through exit(); exit_code is valid
     int exit_code = -1;
-    int signal_number = 0;   // the signal that ended it, else 0
+    int signal_number = 0;  // the signal that ended it, else 0
 };
 
 // One child engine. Owns its descriptors; the destructor kills and reaps a
 // child that is still running, so a failed assertion leaves nothing behind.
 struct EngineProcess {
     pid_t pid = -1;
-    int input_fd = -1;   // write end of the child's standard input
-    int output_fd = -1;  // read end of its standard output, -1 after end of file
-    int error_fd = -1;   // read end of its standard error, -1 after end of file
+    int input_fd = -1;       // write end of the child's standard input
+    int output_fd = -1;      // read end of its standard output, -1 after end of file
+    int error_fd = -1;       // read end of its standard error, -1 after end of file
     std::string output;      // standard output read but not yet taken as lines
     std::string error_text;  // all of standard error so far
     bool reaped = false;
@@ -239,8 +239,8 @@ inline bool engine_read_line(EngineProcess& engine, std::string& line, int timeo
 
 // Reads lines until one begins with prefix (that line included). Every line
 // read is appended to *lines when given. False on timeout or end of output.
-inline bool engine_read_until(EngineProcess& engine, std::string_view prefix, int timeout_ms = ENGINE_DEFAULT_TIMEOUT_MS,
-                              std::vector<std::string>* lines = nullptr) {
+inline bool engine_read_until(EngineProcess& engine, std::string_view prefix,
+                              int timeout_ms = ENGINE_DEFAULT_TIMEOUT_MS, std::vector<std::string>* lines = nullptr) {
     using namespace engine_process_detail;
     Clock::time_point deadline = deadline_after(timeout_ms);
     std::string line;

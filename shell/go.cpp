@@ -80,8 +80,8 @@ GoParameters read_go_line(const char* line) {
         }
         if (word_is(word, length, "searchmoves")) continue;  // its moves are skipped as unknown words
 
-        static constexpr const char* WITH_ARGUMENT[] = {"binc", "btime", "depth", "mate", "movestogo",
-                                                        "movetime", "nodes", "winc", "wtime"};
+        static constexpr const char* WITH_ARGUMENT[] = {"binc",     "btime", "depth", "mate", "movestogo",
+                                                        "movetime", "nodes", "winc",  "wtime"};
         const char* keyword = nullptr;
         for (const char* k : WITH_ARGUMENT) {
             if (word_is(word, length, k)) keyword = k;
@@ -91,15 +91,24 @@ GoParameters read_go_line(const char* line) {
         int argument_length = 0;
         if (!next_word(cursor, argument, argument_length)) fatal_error("parse_go(): missing argument");
 
-        if (text_equal(keyword, "binc")) p.binc = word_to_seconds(argument);
-        else if (text_equal(keyword, "btime")) p.btime = word_to_seconds(argument);
-        else if (text_equal(keyword, "depth")) p.depth = word_to_int(argument);
-        else if (text_equal(keyword, "mate")) p.mate = word_to_int(argument);
-        else if (text_equal(keyword, "movestogo")) p.movestogo = word_to_int(argument);
-        else if (text_equal(keyword, "movetime")) p.movetime = word_to_seconds(argument);
-        else if (text_equal(keyword, "nodes")) p.nodes = word_to_int64(argument);
-        else if (text_equal(keyword, "winc")) p.winc = word_to_seconds(argument);
-        else if (text_equal(keyword, "wtime")) p.wtime = word_to_seconds(argument);
+        if (text_equal(keyword, "binc"))
+            p.binc = word_to_seconds(argument);
+        else if (text_equal(keyword, "btime"))
+            p.btime = word_to_seconds(argument);
+        else if (text_equal(keyword, "depth"))
+            p.depth = word_to_int(argument);
+        else if (text_equal(keyword, "mate"))
+            p.mate = word_to_int(argument);
+        else if (text_equal(keyword, "movestogo"))
+            p.movestogo = word_to_int(argument);
+        else if (text_equal(keyword, "movetime"))
+            p.movetime = word_to_seconds(argument);
+        else if (text_equal(keyword, "nodes"))
+            p.nodes = word_to_int64(argument);
+        else if (text_equal(keyword, "winc"))
+            p.winc = word_to_seconds(argument);
+        else if (text_equal(keyword, "wtime"))
+            p.wtime = word_to_seconds(argument);
     }
     return p;
 }

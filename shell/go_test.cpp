@@ -1,7 +1,7 @@
 // The time rule of "go": the worked values and the defaults for missing fields.
-#include <gtest/gtest.h>
-
 #include "shell/go.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The option table: defaults, lookup without regard to case, the readers'
 // conversions, and how "setoption" lines are taken apart.
+#include "shell/options.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
-
-#include "shell/options.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ TEST_F(Options, ReadersConvertTheStoredText) {
         bool expected;
     };
     const BoolCase bools[] = {
-        {"true", true}, {"TRUE", true}, {"Yes", true}, {"1", true},     {"false", false}, {"no", false},
+        {"true", true}, {"TRUE", true}, {"Yes", true}, {"1", true},      {"false", false}, {"no", false},
         {"0", false},   {"", false},    {"on", false}, {" true", false}, {"true ", false}, {"11", false},
     };
     for (const BoolCase& c : bools) {
@@ -97,10 +97,19 @@ TEST_F(Options, ReadersConvertTheStoredText) {
         int expected;
     };
     const IntCase ints[] = {
-        {"32", 32},          {"  \t42", 42},     {"+7", 7},          {"-3", -3},
-        {"12abc", 12},       {"abc", 0},         {"", 0},            {"- 5", 0},
-        {"0x10", 0},         {"2147483647", INT_MAX},                {"-2147483648", INT_MIN},
-        {"99999999999999999999", INT_MAX},       {"-99999999999999999999", INT_MIN},
+        {"32", 32},
+        {"  \t42", 42},
+        {"+7", 7},
+        {"-3", -3},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 0},
+        {"- 5", 0},
+        {"0x10", 0},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"99999999999999999999", INT_MAX},
+        {"-99999999999999999999", INT_MIN},
     };
     for (const IntCase& c : ints) {
         std::string line = std::string("setoption name Hash value ") + c.value;

@@ -12,8 +12,8 @@ Board game_board;
 
 namespace {
 
-constexpr int MOVE_TEXT_SIZE = 6;     // four squares' characters, a promotion letter, the end
-constexpr int MOVES_TEXT_SIZE = 512;  // room for a full principal variation
+constexpr int MOVE_TEXT_SIZE = 6;             // four squares' characters, a promotion letter, the end
+constexpr int MOVES_TEXT_SIZE = 512;          // room for a full principal variation
 constexpr char PROMOTION_LETTERS[] = "nbrq";  // by the move's two promotion bits
 constexpr int SQUARES_TEXT_LENGTH = 4;
 constexpr int PROMOTION_TEXT_LENGTH = 5;

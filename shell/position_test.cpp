@@ -1,5 +1,7 @@
 // The "position" command and move text: flags from the board, the FEN part,
 // tokens that stop the move list, and the bounded key history of long games.
+#include "shell/position.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include "board/keys.h"
 #include "board/make_move.h"
 #include "eval/pst.h"
-#include "shell/position.h"
 #include "shell/test_environment.h"
 
 namespace {
@@ -87,16 +88,16 @@ TEST_F(PositionCommand, BadFenIsFatal) {
 TEST_F(PositionCommand, StopsAtTheFirstTokenThatIsNotALegalMove) {
     const Board after_e4 = played(START_FEN, {mv("e2", "e4", MOVE_DOUBLE_STEP)});
     const char* lines[] = {
-        "position startpos moves e2e4 e7",           // too short, at the end of the line
-        "position startpos moves e2e4 e7 e5",        // too short
-        "position startpos moves e2e4 e7e5x d2d4",   // not a promotion letter
-        "position startpos moves e2e4 E7E5 d2d4",    // upper case
-        "position startpos moves e2e4 e7e9 d2d4",    // no such square
-        "position startpos moves e2e4 e2e3 d2d4",    // no piece of the side to move
-        "position startpos moves e2e4 e7e5e7e5",     // too long
-        "position startpos moves e2e4 --",           // the null move is no move of the game
+        "position startpos moves e2e4 e7",          // too short, at the end of the line
+        "position startpos moves e2e4 e7 e5",       // too short
+        "position startpos moves e2e4 e7e5x d2d4",  // not a promotion letter
+        "position startpos moves e2e4 E7E5 d2d4",   // upper case
+        "position startpos moves e2e4 e7e9 d2d4",   // no such square
+        "position startpos moves e2e4 e2e3 d2d4",   // no piece of the side to move
+        "position startpos moves e2e4 e7e5e7e5",    // too long
+        "position startpos moves e2e4 --",          // the null move is no move of the game
         "position startpos moves e2e4 a1a1",
-        "position startpos moves e2e4 e8e7 d7d5",    // own pawn on e7
+        "position startpos moves e2e4 e8e7 d7d5",  // own pawn on e7
     };
     for (const char* line : lines) {
         position_command(line);
@@ -113,13 +114,13 @@ TEST_F(PositionCommand, IllegalMovesStopTheList) {
         int played;  // how many of the leading moves are played
     } cases[] = {
         {"d4e3 e1g1", 2},
-        {"e8d7 e1g1 e8c8", 2},        // no king on e8 any more
-        {"d4d3 e1e2", 1},             // the king walks into the pawn's attack
-        {"d4d3 e4e5 d3d2 e1d2", 4},   // but it may take the checking pawn
-        {"h8f8 e1g1", 1},             // castling across the attacked f1
+        {"e8d7 e1g1 e8c8", 2},       // no king on e8 any more
+        {"d4d3 e1e2", 1},            // the king walks into the pawn's attack
+        {"d4d3 e4e5 d3d2 e1d2", 4},  // but it may take the checking pawn
+        {"h8f8 e1g1", 1},            // castling across the attacked f1
         {"h8f8 e1c1", 2},
-        {"a8a1 e1g1", 1},             // castling out of check
-        {"e8f8 e4e5 d4e3", 2},        // the en passant chance has gone
+        {"a8a1 e1g1", 1},                 // castling out of check
+        {"e8f8 e4e5 d4e3", 2},            // the en passant chance has gone
         {"e8e7 e1e2 e7e8 e2e1 e8g8", 4},  // the king came back, the rights did not
     };
     for (const auto& c : cases) {

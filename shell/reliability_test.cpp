@@ -4,8 +4,8 @@
 // that have broken it before (the fuzz corpus, replayed through the binary),
 // and resource hygiene: no leak or growth over thousands of position/go
 // cycles, the log never held open, nothing written outside the log.
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,7 +149,9 @@ TEST_F(Reliability, RepetitionsStayRightInGamesPastTheKeyHistory) {
         ASSERT_EQ(is_draw(*board), expected) << "ply " << ply;
         draws += expected;
         repetitions += expected && game.reversible[ply] <= 100;
-        if (ply % 250 == 0) { ASSERT_TRUE(board_is_consistent(*board)) << ply; }
+        if (ply % 250 == 0) {
+            ASSERT_TRUE(board_is_consistent(*board)) << ply;
+        }
     }
     // The game must exercise both answers inside the fifty-move window.
     EXPECT_GT(repetitions, 10);
@@ -213,10 +215,10 @@ TEST_F(Reliability, DeepestIterationsOnFewPiecesStopCleanly) {
         bool ends_by_itself;  // reaches the last iteration before "stop"
     };
     const DeepCase cases[] = {
-        {"8/8/4k3/8/8/4K3/8/8 w - - 0 1", true},      // bare kings: a draw at every node
-        {"8/8/8/4k3/8/8/4P3/4K3 w - - 0 1", false},    // king and pawn
-        {"8/8/8/3k4/8/8/8/Q3K3 w - - 0 1", false},     // king and queen
-        {"8/8/8/4k3/8/8/8/R3K3 w - - 0 1", false},     // king and rook
+        {"8/8/4k3/8/8/4K3/8/8 w - - 0 1", true},     // bare kings: a draw at every node
+        {"8/8/8/4k3/8/8/4P3/4K3 w - - 0 1", false},  // king and pawn
+        {"8/8/8/3k4/8/8/8/Q3K3 w - - 0 1", false},   // king and queen
+        {"8/8/8/4k3/8/8/8/R3K3 w - - 0 1", false},   // king and rook
     };
     for (const DeepCase& c : cases) {
         SCOPED_TRACE(c.fen);
@@ -229,7 +231,9 @@ TEST_F(Reliability, DeepestIterationsOnFewPiecesStopCleanly) {
         const SearchEnd end = read_search(engine);
         ASSERT_TRUE(end.arrived);
         EXPECT_TRUE(legal_in(c.fen, end.best)) << end.best;
-        if (c.ends_by_itself) { EXPECT_EQ(end.deepest, MAX_ITERATION); }
+        if (c.ends_by_itself) {
+            EXPECT_EQ(end.deepest, MAX_ITERATION);
+        }
         EXPECT_LE(end.deepest, MAX_ITERATION);
         std::printf("[ deep     ] %s: deepest iteration %d\n", c.fen, end.deepest);
         const EngineExit exit_info = quit_engine(engine);
@@ -267,7 +271,9 @@ TEST_F(Reliability, LargestAndOutOfRangeHashSizesAllocateAndSearch) {
         EXPECT_TRUE(legal_in(START_FEN, end.best));
         // The table comes as zero pages that become resident only as the
         // search touches them: its size shows in the mapped memory.
-        if (c.megabytes > 1) { EXPECT_GE(mapped_kilobytes(engine.pid), c.megabytes * KILOBYTES_PER_MEGABYTE); }
+        if (c.megabytes > 1) {
+            EXPECT_GE(mapped_kilobytes(engine.pid), c.megabytes * KILOBYTES_PER_MEGABYTE);
+        }
         const EngineExit exit_info = quit_engine(engine);
         EXPECT_TRUE(exit_info.exited && exit_info.exit_code == 0);
         EXPECT_EQ(engine.error_text, "");
@@ -337,12 +343,13 @@ TEST_F(Reliability, PositionsWithTheWaitingKingInCheckAreRefused) {
     const RefusalCase cases[] = {
         {"QQQQQQQk/QQQQQQQQ/8/8/8/8/8/K7 w - - 0 1", true},
         {"8/8/4k3/8/2B5/8/3NK3/8 w - - 0 1", true},  // the bishop on c4 checks the king on e6
-        {"8/8/8/3kK3/8/8/8/8 b - - 0 1", true},       // kings side by side
-        {"4k3/8/8/8/8/8/4q3/4K3 w - - 0 1", false},   // white to move and in check
+        {"8/8/8/3kK3/8/8/8/8 b - - 0 1", true},      // kings side by side
+        {"4k3/8/8/8/8/8/4q3/4K3 w - - 0 1", false},  // white to move and in check
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.fen);
-        const EngineRun run = engine_run(std::string("position fen ") + c.fen + "\ngo depth 3\n", {}, SEARCH_TIMEOUT_MS);
+        const EngineRun run =
+            engine_run(std::string("position fen ") + c.fen + "\ngo depth 3\n", {}, SEARCH_TIMEOUT_MS);
         const std::string fen = c.fen;
         if (c.refused) {
             EXPECT_EQ(run.exit_info.signal_number, SIGABRT);
@@ -431,7 +438,9 @@ TEST_F(Reliability, ThousandsOfCyclesLeakNothingAndHoldNoFile) {
         engine_send_line(engine, cycle % 7 == 0 ? "go movetime 1" : "go depth 1");
         if (read_search(engine).arrived) bestmoves++;
         if (cycle == HYGIENE_CYCLES / 10) resident_early = resident_kilobytes(engine.pid);
-        if (cycle % 200 == 0) { EXPECT_TRUE(back_to_descriptors(engine.pid, baseline)) << "a file held open at cycle " << cycle; }
+        if (cycle % 200 == 0) {
+            EXPECT_TRUE(back_to_descriptors(engine.pid, baseline)) << "a file held open at cycle " << cycle;
+        }
     }
     EXPECT_EQ(bestmoves, HYGIENE_CYCLES);
 #ifndef KORVEL_SANITIZED
@@ -461,7 +470,7 @@ TEST_F(Reliability, NothingIsWrittenOutsideTheLog) {
         "uci\nisready\nsetoption name Hash value 2\nposition startpos moves e2e4 e7e5\ngo depth 4\n"
         "go movetime 50\nposition fen 8/8/8/4k3/8/8/4P3/4K3 w - - 0 1\ngo infinite\nstop\n";
     struct LogCase {
-        const char* setting;   // setoption lines before the session
+        const char* setting;             // setoption lines before the session
         std::vector<std::string> files;  // what the working directory holds after it
     };
     const LogCase cases[] = {

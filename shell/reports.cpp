@@ -47,10 +47,17 @@ void send_best_line() {
     const int score = mate != 0 ? mate : search_state.best_value;
     const char* bound;
     switch (search_state.best_bound) {
-        case BOUND_EXACT: bound = ""; break;
-        case BOUND_LOWER: bound = " lowerbound"; break;
-        case BOUND_UPPER: bound = " upperbound"; break;
-        default: return;
+        case BOUND_EXACT:
+            bound = "";
+            break;
+        case BOUND_LOWER:
+            bound = " lowerbound";
+            break;
+        case BOUND_UPPER:
+            bound = " upperbound";
+            break;
+        default:
+            return;
     }
     send_line("info score %s %d%s depth %d nodes %lld time %.0f pv %s", word, score, bound, search_state.best_depth,
               node_count(), elapsed_ms(), pv);

@@ -73,7 +73,9 @@ Transcript run_script(const std::vector<Action>& actions) {
     }
     for (const Action& a : actions) {
         switch (a.kind) {
-            case Action::SEND: engine_send_line(engine, a.text); break;
+            case Action::SEND:
+                engine_send_line(engine, a.text);
+                break;
             case Action::WAIT_FOR:
                 if (!engine_read_until(engine, a.text, SEARCH_TIMEOUT_MS, &t.lines)) t.timeouts.push_back(a.text);
                 break;
@@ -85,7 +87,9 @@ Transcript run_script(const std::vector<Action>& actions) {
                 take_waiting_lines(engine, t);
                 t.lines.push_back(MARK);
                 break;
-            case Action::CLOSE_INPUT: engine_close_input(engine); break;
+            case Action::CLOSE_INPUT:
+                engine_close_input(engine);
+                break;
         }
     }
     engine_close_input(engine);
@@ -432,14 +436,18 @@ TEST(SearchProtocol, SameNodesAndMovesInFreshProcessesForEveryOption) {
         {"null move never", {{"NullMove", "Never"}}},
         {"checks after null move", {{"Checks in Quiescence", "After NullMove"}}},
         {"checks never", {{"Checks in Quiescence", "Never"}}},
-        {"extensions and reduction", {{"PawnPush Extension", "true"}, {"SingleReply Extension", "true"},
-                                      {"NullMove Reduction", "2"}, {"Complete PV", "false"}}},
+        {"extensions and reduction",
+         {{"PawnPush Extension", "true"},
+          {"SingleReply Extension", "true"},
+          {"NullMove Reduction", "2"},
+          {"Complete PV", "false"}}},
     };
     std::vector<long long> totals;
     for (const Config& c : configs) {
         SCOPED_TRACE(c.name);
         std::vector<Action> script;
-        for (const auto& [name, value] : c.options) script.push_back(send("setoption name " + name + " value " + value));
+        for (const auto& [name, value] : c.options)
+            script.push_back(send("setoption name " + name + " value " + value));
         for (const char* fen : positions) {
             script.push_back(send(std::string("position fen ") + fen));
             script.push_back(send("go depth " + std::to_string(DETERMINISM_DEPTH)));

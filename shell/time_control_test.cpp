@@ -54,7 +54,7 @@ int games_per_control() {
 
 struct TimeControl {
     const char* name;
-    int start_ms;      // on each clock at the start, and added again after each period
+    int start_ms;  // on each clock at the start, and added again after each period
     int increment_ms;
     int moves_per_period;  // 0: the whole game is one period, no "movestogo"
 };
@@ -63,7 +63,7 @@ struct Tally {
     int games = 0;
     int moves = 0;
     int losses_on_time = 0;
-    double worst_margin_ms = 1e9;   // least time left on a clock after a move
+    double worst_margin_ms = 1e9;      // least time left on a clock after a move
     double worst_overshoot_ms = -1e9;  // largest move time beyond the engine's own limit
 };
 
@@ -167,8 +167,9 @@ TEST_F(TimeControlTest, FastGamesNeverLoseOnTime) {
             if (HasFatalFailure()) return;
         }
         EXPECT_EQ(tally.losses_on_time, 0);
-        std::printf("[ clocks   ] %s: %d games, %d moves, least time left %.1f ms, largest overshoot of the limit %.1f ms\n",
-                    control.name, tally.games, tally.moves, tally.worst_margin_ms, tally.worst_overshoot_ms);
+        std::printf(
+            "[ clocks   ] %s: %d games, %d moves, least time left %.1f ms, largest overshoot of the limit %.1f ms\n",
+            control.name, tally.games, tally.moves, tally.worst_margin_ms, tally.worst_overshoot_ms);
     }
 }
 
@@ -219,10 +220,11 @@ TEST_F(TimeControlTest, AbortGranularityStaysInsideASmallClock) {
                 worst_fen = fen;
             }
         }
-        std::printf("[ abort    ] %s: limit %.2f ms, slowest reply %.1f ms, largest overshoot %.0f ms "
-                    "(at %.0f nodes/s: %.0f nodes past the limit) at %s\n",
-                    c.go.c_str(), c.limit_ms, worst_reply_ms, worst_overshoot_ms, nps_there,
-                    nps_there * worst_overshoot_ms / MILLISECONDS, worst_fen);
+        std::printf(
+            "[ abort    ] %s: limit %.2f ms, slowest reply %.1f ms, largest overshoot %.0f ms "
+            "(at %.0f nodes/s: %.0f nodes past the limit) at %s\n",
+            c.go.c_str(), c.limit_ms, worst_reply_ms, worst_overshoot_ms, nps_there,
+            nps_there * worst_overshoot_ms / MILLISECONDS, worst_fen);
     }
     engine_send_line(engine, "quit");
     EXPECT_TRUE(engine_wait(engine).exited);

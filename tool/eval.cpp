@@ -11,9 +11,7 @@ namespace {
 // Board is large (its key history); keep it out of the stack.
 Board tool_board;
 
-void print_term(const char* name, int opening, int endgame) {
-    std::printf("%-34s %8d %8d\n", name, opening, endgame);
-}
+void print_term(const char* name, int opening, int endgame) { std::printf("%-34s %8d %8d\n", name, opening, endgame); }
 
 }  // namespace
 
@@ -38,10 +36,9 @@ int tool_eval(int argc, char** argv) {
     print_term("white rook shut in by king", t.shut_rook_opening[WHITE], 0);
     print_term("black rook shut in by king", t.shut_rook_opening[BLACK], 0);
     print_term("total", t.opening, t.endgame);
-    std::printf("blend: ((256 - %d) * %d + %d * %d) / 256 = %d for White\n", t.phase, t.opening, t.phase,
-                t.endgame, t.blended);
-    if (t.value != (tool_board.side == WHITE ? t.blended : -t.blended))
-        std::printf("clamped to the non-mate range\n");
+    std::printf("blend: ((256 - %d) * %d + %d * %d) / 256 = %d for White\n", t.phase, t.opening, t.phase, t.endgame,
+                t.blended);
+    if (t.value != (tool_board.side == WHITE ? t.blended : -t.blended)) std::printf("clamped to the non-mate range\n");
     std::printf("eval %d\n", value);
     return 0;
 }

@@ -1,6 +1,5 @@
 // korvel-tool eval and see, run as the user runs them.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>

@@ -1,12 +1,13 @@
 // korvel-tool perft: leaf counts per legal root move, in generation order,
 // counted with the search's own generators and legality tests.
+#include "movegen/perft.h"
+
 #include <cstdio>
 #include <cstdlib>
 
 #include "board/board.h"
 #include "board/make_move.h"
 #include "movegen/move_list.h"
-#include "movegen/perft.h"
 #include "shell/position.h"
 #include "tool/board_arg.h"
 #include "tool/commands.h"

@@ -15,7 +15,8 @@ struct ToolRun {
 };
 
 ToolRun run_perft(const std::string& position, const std::string& depth) {
-    const std::string command = std::string(KORVEL_TOOL_BINARY) + " perft \"" + position + "\" " + depth + " 2>/dev/null";
+    const std::string command =
+        std::string(KORVEL_TOOL_BINARY) + " perft \"" + position + "\" " + depth + " 2>/dev/null";
     ToolRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return {{}, -1};
@@ -33,10 +34,17 @@ TEST(ToolPerft, LayoutAndGenerationOrder) {
     const ToolRun run = run_perft("startpos", "3");
     ASSERT_EQ(run.status, 0);
     const std::vector<std::string> expected = {
-        "b1a3: 400", "b1c3: 440", "g1f3: 440", "g1h3: 400", "a2a3: 380", "a2a4: 420", "b2b3: 420",
-        "b2b4: 421", "c2c3: 420", "c2c4: 441", "d2d3: 539", "d2d4: 560", "e2e3: 599", "e2e4: 600",
-        "f2f3: 380", "f2f4: 401", "g2g3: 420", "g2g4: 421", "h2h3: 380", "h2h4: 420", "",
-        "Nodes searched: 8902",
+        "b1a3: 400", "b1c3: 440",
+        "g1f3: 440", "g1h3: 400",
+        "a2a3: 380", "a2a4: 420",
+        "b2b3: 420", "b2b4: 421",
+        "c2c3: 420", "c2c4: 441",
+        "d2d3: 539", "d2d4: 560",
+        "e2e3: 599", "e2e4: 600",
+        "f2f3: 380", "f2f4: 401",
+        "g2g3: 420", "g2g4: 421",
+        "h2h3: 380", "h2h4: 420",
+        "",          "Nodes searched: 8902",
     };
     EXPECT_EQ(run.lines, expected);
 }
@@ -46,8 +54,8 @@ TEST(ToolPerft, RootInCheckListsTheEvasions) {
     const ToolRun run = run_perft("4k3/8/8/q7/8/8/1PP5/1NB1K3 w - - 0 1", "1");
     ASSERT_EQ(run.status, 0);
     const std::vector<std::string> expected = {
-        "e1d1: 1", "e1f1: 1", "e1e2: 1", "e1f2: 1", "b1d2: 1", "c1d2: 1", "b1c3: 1", "c2c3: 1", "b2b4: 1",
-        "", "Nodes searched: 9",
+        "e1d1: 1", "e1f1: 1", "e1e2: 1", "e1f2: 1", "b1d2: 1",           "c1d2: 1",
+        "b1c3: 1", "c2c3: 1", "b2b4: 1", "",        "Nodes searched: 9",
     };
     EXPECT_EQ(run.lines, expected);
 }
@@ -59,14 +67,16 @@ TEST(ToolPerft, KiwipeteTotalAndPromotionText) {
     EXPECT_EQ(run.lines.back(), "Nodes searched: 97862");
     EXPECT_EQ(run.lines.size(), 48u + 2u);
     std::uint64_t sum = 0;
-    for (std::size_t i = 0; i + 2 < run.lines.size(); i++) sum += std::stoull(run.lines[i].substr(run.lines[i].find(": ") + 2));
+    for (std::size_t i = 0; i + 2 < run.lines.size(); i++)
+        sum += std::stoull(run.lines[i].substr(run.lines[i].find(": ") + 2));
     EXPECT_EQ(sum, 97862u);
 
     const ToolRun promotions = run_perft("8/1P1k4/8/8/8/8/8/K7 w - - 0 1", "1");
     ASSERT_GE(promotions.lines.size(), 4u);
     EXPECT_EQ(promotions.lines[0], "a1b1: 1");
     const std::vector<std::string> tail(promotions.lines.end() - 6, promotions.lines.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"b7b8q: 1", "b7b8n: 1", "b7b8r: 1", "b7b8b: 1", "", "Nodes searched: 7"}));
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{"b7b8q: 1", "b7b8n: 1", "b7b8r: 1", "b7b8b: 1", "", "Nodes searched: 7"}));
 }
 
 TEST(ToolPerft, BadArgumentsFail) {

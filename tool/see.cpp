@@ -1,7 +1,8 @@
 // korvel-tool see: the static exchange value of one legal move.
+#include "attack/see.h"
+
 #include <cstdio>
 
-#include "attack/see.h"
 #include "board/board.h"
 #include "movegen/legality.h"
 #include "shell/position.h"
