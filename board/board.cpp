@@ -2,8 +2,8 @@
 // from-scratch piece-square sums, and a full consistency check for tests.
 #include "board/board.h"
 
+#include "base/pst.h"
 #include "board/keys.h"
-#include "eval/pst.h"
 
 namespace {
 

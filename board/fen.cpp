@@ -2,8 +2,8 @@
 // ends the process with the character position of the fault.
 #include <cstring>
 
+#include "base/fatal_error.h"
 #include "board/board.h"
-#include "shell/console.h"
 
 namespace {
 

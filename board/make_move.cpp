@@ -2,8 +2,8 @@
 // incremental keys and sums. Every operation is a bounded handful of stores.
 #include "board/make_move.h"
 
+#include "base/pst.h"
 #include "board/keys.h"
-#include "eval/pst.h"
 
 std::array<std::uint8_t, BOARD_CELLS> CASTLE_MASK;
 

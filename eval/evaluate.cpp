@@ -6,10 +6,10 @@
 #include <array>
 #include <cstdint>
 
+#include "base/score.h"
 #include "board/board.h"
 #include "eval/material.h"
 #include "eval/pawn.h"
-#include "search/score.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/score.h"
 #include "eval/eval_test_support.h"
-#include "search/score.h"
 
 namespace {
 

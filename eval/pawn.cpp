@@ -4,8 +4,8 @@
 
 #include <cstring>
 
+#include "base/memory.h"
 #include "board/board.h"
-#include "shell/console.h"
 
 std::array<int, 8> RANK_BONUS_SMALL;
 std::array<int, 8> RANK_BONUS_MEDIUM;

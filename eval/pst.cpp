@@ -6,8 +6,6 @@
 
 #include "board/types.h"
 
-PstEntry PST[12][64];
-
 namespace {
 
 constexpr std::array<int, 8> FILE_WEIGHT = {0, 1, 2, 3, 3, 2, 1, 0};

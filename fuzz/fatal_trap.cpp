@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "shell/console.h"
+#include "base/fatal_error.h"
 
 std::string fatal_trap_message;
 

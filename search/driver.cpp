@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
+#include "base/score.h"
 #include "board/board.h"
 #include "movegen/legality.h"
 #include "movegen/move_list.h"
 #include "search/ordering.h"
 #include "search/records.h"
 #include "search/root.h"
-#include "search/score.h"
 #include "search/tt.h"
 #include "shell/position.h"
 #include "shell/reports.h"

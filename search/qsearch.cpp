@@ -3,6 +3,7 @@
 
 #include "attack/attack_info.h"
 #include "attack/see.h"
+#include "base/score.h"
 #include "board/board.h"
 #include "board/draw.h"
 #include "board/make_move.h"
@@ -13,8 +14,8 @@
 #include "movegen/move_list.h"
 #include "movegen/quiet_checks.h"
 #include "search/ordering.h"
+#include "search/pv.h"
 #include "search/records.h"
-#include "search/score.h"
 
 namespace {
 

@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
+#include "base/score.h"
 #include "board/types.h"
 #include "movegen/move_list.h"
-#include "search/score.h"
+#include "search/pv.h"
 
 inline constexpr int CHECK_PERIOD = 100000;       // nodes between two periodic checks
 inline constexpr double PROGRESS_INTERVAL = 1.0;  // seconds between progress lines

@@ -2,11 +2,12 @@
 #include "search/root.h"
 
 #include "attack/attack_tables.h"
+#include "base/score.h"
 #include "board/board.h"
 #include "board/make_move.h"
 #include "movegen/move_list.h"
+#include "search/pv.h"
 #include "search/records.h"
-#include "search/score.h"
 #include "search/search.h"
 #include "shell/reports.h"
 

@@ -4,6 +4,7 @@
 
 #include "attack/attack_info.h"
 #include "attack/see.h"
+#include "base/score.h"
 #include "board/board.h"
 #include "board/draw.h"
 #include "board/make_move.h"
@@ -13,9 +14,9 @@
 #include "movegen/legality.h"
 #include "movegen/move_list.h"
 #include "search/ordering.h"
+#include "search/pv.h"
 #include "search/qsearch.h"
 #include "search/records.h"
-#include "search/score.h"
 #include "search/tt.h"
 
 namespace {

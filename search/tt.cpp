@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/console.h"
+#include "base/memory.h"
 #include "shell/options.h"
 
 HashTable hash_table;

@@ -1,6 +1,5 @@
 // Console input and output: reading command lines, sending replies, the log
-// copy of both, the allocation that fails hard (fatal_error has a file of its
-// own), and the non-blocking input poll.
+// copy of both, and the non-blocking input poll.
 #include "shell/console.h"
 
 #include <poll.h>
@@ -12,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/fatal_error.h"
 #include "shell/options.h"
 
 namespace {
@@ -79,20 +79,6 @@ void send_line(const char* format, ...) {
     std::fwrite(buffer, 1, static_cast<std::size_t>(length) + 1, stdout);
     buffer[length] = '\0';
     log_line("> ", buffer);
-}
-
-void* my_malloc(std::size_t size) {
-    // malloc(0) may legitimately return null; ask for one byte instead so that
-    // null always means failure.
-    void* memory = std::malloc(size == 0 ? 1 : size);
-    if (memory == nullptr) fatal_error("my_malloc(): malloc(): %s\n", std::strerror(errno));
-    return memory;
-}
-
-void* my_calloc(std::size_t size) {
-    void* memory = std::calloc(size == 0 ? 1 : size, 1);
-    if (memory == nullptr) fatal_error("my_malloc(): malloc(): %s\n", std::strerror(errno));
-    return memory;
 }
 
 bool stdin_has_input() {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/fatal_error.h"
 #include "board/board.h"
 #include "search/driver.h"
 #include "search/records.h"

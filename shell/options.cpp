@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/console.h"
+#include "base/memory.h"
 
 namespace {
 

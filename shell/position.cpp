@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "attack/attack_tables.h"
+#include "base/fatal_error.h"
 #include "board/make_move.h"
 #include "movegen/legality.h"
-#include "shell/console.h"
 
 Board game_board;
 

@@ -2,6 +2,7 @@
 // "bestmove" lines, in their exact formats.
 #include "shell/reports.h"
 
+#include "base/score.h"
 #include "search/records.h"
 #include "search/tt.h"
 #include "shell/console.h"

@@ -1,7 +1,6 @@
-// The score scale, bound codes and principal-variation operations.
+// The score scale shared by the evaluation and the search: mate scores, the
+// bound codes of stored scores, and their conversions.
 #pragma once
-
-#include "board/types.h"
 
 inline constexpr int SCORE_MATE = 30000;
 inline constexpr int SCORE_MATE_LIMIT = 29744;  // larger magnitudes are mates
@@ -10,8 +9,6 @@ inline constexpr int SCORE_NONE = -32767;
 inline constexpr int BOUND_UPPER = 1;
 inline constexpr int BOUND_LOWER = 2;
 inline constexpr int BOUND_EXACT = 3;
-
-inline constexpr int PV_SIZE = 64;  // 0-terminated: at most 63 moves
 
 inline bool is_mate_score(int value) { return value < -SCORE_MATE_LIMIT || value > SCORE_MATE_LIMIT; }
 
@@ -46,16 +43,4 @@ inline bool mate_distance_prune(int lo, int hi, int& alpha, int& beta, int& resu
         }
     }
     return false;
-}
-
-// dst = move followed by src, terminator included. A line is cut at
-// PV_SIZE - 1 moves, so a full src cannot write past the end of dst.
-inline void pv_prepend(Move* dst, const Move* src, int move) {
-    dst[0] = static_cast<Move>(move);
-    int i = 0;
-    while (i < PV_SIZE - 2 && src[i] != MOVE_NONE) {
-        dst[i + 1] = src[i];
-        i++;
-    }
-    dst[i + 1] = MOVE_NONE;
 }
