@@ -8,8 +8,6 @@
 
 #include "base/score.h"
 #include "board/board.h"
-#include "eval/material.h"
-#include "eval/pawn.h"
 
 namespace {
 
@@ -91,17 +89,17 @@ bool rook_shut_in(const Board& board, int king, int rook, int king_f, int king_g
 }
 
 template <bool TRACE>
-int evaluate(const Board& board, EvalBreakdown* terms) {
+int evaluate(const Board& board, EvalCache& cache, EvalBreakdown* terms) {
     // 1-2. Material and phase, then the running piece-square sums.
     MaterialEntry material;
-    material_probe(board, material);
+    material_probe(cache.material, board, material);
     const int phase = material.phase;
     int opening = material.opening + board.opening_sum;
     int endgame = material.endgame + board.endgame_sum;
 
     // 3. Pawn structure.
     int pawn_opening, pawn_endgame;
-    const PawnSquares& pawns = pawn_probe_squares(board, pawn_opening, pawn_endgame);
+    const PawnSquares& pawns = pawn_probe_squares(cache.pawns, board, pawn_opening, pawn_endgame);
     opening += pawn_opening;
     endgame += pawn_endgame;
 
@@ -148,6 +146,8 @@ int evaluate(const Board& board, EvalBreakdown* terms) {
 
 }  // namespace
 
-int evaluate_position(const Board& board) { return evaluate<false>(board, nullptr); }
+int evaluate_position(const Board& board, EvalCache& cache) { return evaluate<false>(board, cache, nullptr); }
 
-int evaluate_breakdown(const Board& board, EvalBreakdown& terms) { return evaluate<true>(board, &terms); }
+int evaluate_breakdown(const Board& board, EvalCache& cache, EvalBreakdown& terms) {
+    return evaluate<true>(board, cache, &terms);
+}

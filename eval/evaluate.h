@@ -1,9 +1,20 @@
 // The static evaluation, from the side to move's point of view.
 #pragma once
 
+#include "eval/material.h"
+#include "eval/pawn.h"
+
 struct Board;
 
-int evaluate_position(const Board& board);
+// The caches of one evaluator. Whoever runs evaluations owns one (a search, a
+// tool) and passes it to every call; a zero-filled record is empty. Large: keep
+// it out of the stack.
+struct EvalCache {
+    MaterialTable material;
+    PawnTable pawns;
+};
+
+int evaluate_position(const Board& board, EvalCache& cache);
 
 // Every term of one evaluation, for tools and tests. All values but `value`
 // are from White's point of view; the slider and shut-in-rook terms are kept
@@ -22,4 +33,4 @@ struct EvalBreakdown {
 
 // Fills the record with the terms of the same computation evaluate_position
 // runs, and returns the same value.
-int evaluate_breakdown(const Board& board, EvalBreakdown& terms);
+int evaluate_breakdown(const Board& board, EvalCache& cache, EvalBreakdown& terms);

@@ -12,12 +12,13 @@ namespace {
 class EvaluateTest : public ::testing::Test {
 protected:
     Board board;
+    EvalCache cache;
     EvalBreakdown terms;
 
     int eval_fen(const char* fen) {
         board_from_fen(board, fen);
-        const int value = evaluate_breakdown(board, terms);
-        EXPECT_EQ(value, evaluate_position(board)) << fen;
+        const int value = evaluate_breakdown(board, cache, terms);
+        EXPECT_EQ(value, evaluate_position(board, cache)) << fen;
         return value;
     }
 };
@@ -100,9 +101,9 @@ TEST_F(EvaluateTest, ClampedOffTheMateRange) {
     board_from_fen(board, "4k3/8/8/8/8/8/8/4K3 w - - 0 1");
     board.opening_sum = 40000;
     board.endgame_sum = 40000;
-    EXPECT_EQ(evaluate_position(board), SCORE_MATE_LIMIT);
+    EXPECT_EQ(evaluate_position(board, cache), SCORE_MATE_LIMIT);
     board.side = BLACK;
-    EXPECT_EQ(evaluate_position(board), -SCORE_MATE_LIMIT);
+    EXPECT_EQ(evaluate_position(board, cache), -SCORE_MATE_LIMIT);
 }
 
 // Every term is symmetric: a position and its colour-mirrored twin (other
@@ -120,10 +121,10 @@ TEST_F(EvaluateTest, MirroredTwinHasTheSameValue) {
         for (int game = 0; game < games; game++) {
             random_playout(fen, random, 160, [&](const Board& b) {
                 mirror_board(b, mirrored);
-                const int value = evaluate_position(b);
-                ASSERT_EQ(value, evaluate_position(mirrored));
+                const int value = evaluate_position(b, cache);
+                ASSERT_EQ(value, evaluate_position(mirrored, cache));
                 EvalBreakdown t;
-                ASSERT_EQ(evaluate_breakdown(b, t), value);
+                ASSERT_EQ(evaluate_breakdown(b, cache, t), value);
                 positions++;
             });
         }

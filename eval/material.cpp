@@ -2,9 +2,6 @@
 // the piece counts and cached in a small direct-mapped table by material key.
 #include "eval/material.h"
 
-#include <cstring>
-
-#include "base/memory.h"
 #include "board/board.h"
 
 namespace {
@@ -27,14 +24,7 @@ constexpr int PHASE_QUEEN = 9;
 constexpr int PHASE_TOTAL = 62;
 constexpr int PHASE_MAX = 256;
 
-MaterialEntry* material_entries = nullptr;
-
 }  // namespace
-
-void material_table_init() {
-    material_entries = static_cast<MaterialEntry*>(my_malloc(sizeof(MaterialEntry) * MATERIAL_TABLE_SIZE));
-    std::memset(material_entries, 0, sizeof(MaterialEntry) * MATERIAL_TABLE_SIZE);
-}
 
 // Kept out of line: the probe's hit path is then small enough to be inlined
 // into the evaluation.
@@ -69,10 +59,10 @@ void material_table_init() {
     out.endgame = static_cast<std::int16_t>(endgame);
 }
 
-void material_probe(const Board& board, MaterialEntry& out) {
+void material_probe(MaterialTable& table, const Board& board, MaterialEntry& out) {
     const auto key_low = static_cast<std::uint32_t>(board.material_key);
     const auto key_high = static_cast<std::uint32_t>(board.material_key >> 32);
-    MaterialEntry& slot = material_entries[key_low & MATERIAL_SLOT_MASK];
+    MaterialEntry& slot = table.entries[key_low & MATERIAL_SLOT_MASK];
     if (slot.key_low != key_low || slot.key_high != key_high) [[unlikely]] {
         material_compute(board, slot);
         slot.key_low = key_low;

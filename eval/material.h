@@ -15,6 +15,11 @@ struct MaterialEntry {
     std::int16_t endgame;
 };
 
-void material_table_init();
-void material_probe(const Board& board, MaterialEntry& out);
+// A small direct-mapped table by material key. Zero-filled it is empty: no
+// position has the material key 0.
+struct MaterialTable {
+    MaterialEntry entries[MATERIAL_TABLE_SIZE] = {};
+};
+
+void material_probe(MaterialTable& table, const Board& board, MaterialEntry& out);
 void material_compute(const Board& board, MaterialEntry& out);

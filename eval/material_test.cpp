@@ -12,6 +12,7 @@ namespace {
 class MaterialTest : public ::testing::Test {
 protected:
     Board board;
+    MaterialTable table;
 };
 
 struct MaterialCase {
@@ -37,7 +38,7 @@ TEST_F(MaterialTest, WorkedCases) {
         board_from_fen(board, c.fen);
         MaterialEntry computed{}, probed{};
         material_compute(board, computed);
-        material_probe(board, probed);
+        material_probe(table, board, probed);
         EXPECT_EQ(computed.phase, c.phase) << c.fen;
         EXPECT_EQ(computed.opening, c.opening) << c.fen;
         EXPECT_EQ(computed.endgame, c.endgame) << c.fen;
@@ -93,7 +94,7 @@ TEST_F(MaterialTest, ProbeAfterSlotTakenByAnotherKey) {
                 board_from_fen(board, fen.c_str());
                 MaterialEntry computed{}, probed{};
                 material_compute(board, computed);
-                material_probe(board, probed);
+                material_probe(table, board, probed);
                 ASSERT_EQ(probed.phase, computed.phase) << fen;
                 ASSERT_EQ(probed.opening, computed.opening) << fen;
                 ASSERT_EQ(probed.endgame, computed.endgame) << fen;

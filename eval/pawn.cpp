@@ -2,14 +2,7 @@
 // pawns and centre levers, computed from the pawns alone and cached by pawn key.
 #include "eval/pawn.h"
 
-#include <cstring>
-
-#include "base/memory.h"
 #include "board/board.h"
-
-std::array<int, 8> RANK_BONUS_SMALL;
-std::array<int, 8> RANK_BONUS_MEDIUM;
-std::array<int, 8> RANK_BONUS_LARGE;
 
 namespace {
 
@@ -20,6 +13,14 @@ constexpr int LAST_RANK = 7;
 constexpr int NO_PAWN_MIN = 7;
 constexpr int NO_PAWN_MAX = 0;
 
+// a + (b - a) (r - 1)^2 / 25 on the relative ranks between the first and the
+// last, rounded to the nearest integer; 0 on those two.
+constexpr std::array<int, 8> rank_bonus(int a, int b) {
+    std::array<int, 8> table{};
+    for (int r = 1; r < LAST_RANK; r++) table[r] = (50 * a + 2 * (r - 1) * (r - 1) * (b - a) + 25) / 50;
+    return table;
+}
+
 constexpr int BACKWARD_OPENING = -8;
 constexpr int BACKWARD_OPENING_UNOPPOSED = -16;
 constexpr int BACKWARD_ENDGAME = -10;
@@ -29,6 +30,14 @@ constexpr int ISOLATED_OPENING = -10;
 constexpr int ISOLATED_OPENING_UNOPPOSED = -20;
 constexpr int ISOLATED_ENDGAME = -20;
 constexpr int LEVER_OPENING = 10;
+
+}  // namespace
+
+constexpr std::array<int, 8> RANK_BONUS_SMALL = rank_bonus(5, 25);
+constexpr std::array<int, 8> RANK_BONUS_MEDIUM = rank_bonus(10, 50);
+constexpr std::array<int, 8> RANK_BONUS_LARGE = rank_bonus(20, 100);
+
+namespace {
 
 // Files -1 and 8 are always empty, so neighbours need no bounds test.
 constexpr int FILE_SLOTS = 10;
@@ -56,9 +65,6 @@ constexpr Lever BLACK_LEVERS[] = {
     {square_at(5, 5), square_at(4, 4)},  // f6 against e5
     {square_at(5, 4), square_at(4, 3)},  // f5 against e4
 };
-
-PawnEntry* pawn_entries = nullptr;
-PawnSquares* pawn_squares = nullptr;  // by slot, beside pawn_entries
 
 int relative_rank(int colour, int sq) { return colour == WHITE ? rank_of(sq) : LAST_RANK - rank_of(sq); }
 
@@ -168,24 +174,6 @@ int lever_bonus(const Board& board, const Lever (&levers)[4], int own, int enemy
 
 }  // namespace
 
-void init_rank_bonus(std::array<int, 8>& table, int a, int b) {
-    table[0] = 0;
-    table[LAST_RANK] = 0;
-    // a + (b - a) (r - 1)^2 / 25, rounded to the nearest integer.
-    for (int r = 1; r < LAST_RANK; r++) table[r] = (50 * a + 2 * (r - 1) * (r - 1) * (b - a) + 25) / 50;
-}
-
-void pawn_table_init() {
-    init_rank_bonus(RANK_BONUS_SMALL, 5, 25);
-    init_rank_bonus(RANK_BONUS_MEDIUM, 10, 50);
-    init_rank_bonus(RANK_BONUS_LARGE, 20, 100);
-    pawn_entries = static_cast<PawnEntry*>(my_malloc(sizeof(PawnEntry) * PAWN_TABLE_SIZE));
-    std::memset(pawn_entries, 0, sizeof(PawnEntry) * PAWN_TABLE_SIZE);
-    // An empty slot stands for a position without pawns: no squares either.
-    pawn_squares = static_cast<PawnSquares*>(my_malloc(sizeof(PawnSquares) * PAWN_TABLE_SIZE));
-    std::memset(pawn_squares, 0, sizeof(PawnSquares) * PAWN_TABLE_SIZE);
-}
-
 void pawn_squares_compute(const Board& board, PawnSquares& squares) {
     squares = {};
     for (int c = BLACK; c <= WHITE; c++) {
@@ -221,8 +209,7 @@ namespace {
 
 // The miss path, kept out of line so that the hit path stays small enough to
 // be inlined into the evaluation.
-[[gnu::noinline]] void pawn_fill_slot(const Board& board, PawnEntry& slot, int index) {
-    PawnSquares& pawns = pawn_squares[index];
+[[gnu::noinline]] void pawn_fill_slot(const Board& board, PawnEntry& slot, PawnSquares& pawns) {
     pawn_squares_compute(board, pawns);
     int o = 0, e = 0;
     pawn_compute_from(board, pawns, o, e);
@@ -234,16 +221,14 @@ namespace {
 
 }  // namespace
 
-const PawnSquares& pawn_probe_squares(const Board& board, int& opening, int& endgame) {
+const PawnSquares& pawn_probe_squares(PawnTable& table, const Board& board, int& opening, int& endgame) {
     const auto key_low = static_cast<std::uint32_t>(board.pawn_key);
     const auto key_high = static_cast<std::uint32_t>(board.pawn_key >> 32);
     const int index = static_cast<int>(key_low & PAWN_SLOT_MASK);
-    PawnEntry& slot = pawn_entries[index];
+    PawnEntry& slot = table.entries[index];
     if (slot.key_low != key_low || slot.key_high != key_high) [[unlikely]]
-        pawn_fill_slot(board, slot, index);
+        pawn_fill_slot(board, slot, table.squares[index]);
     opening = slot.opening;
     endgame = slot.endgame;
-    return pawn_squares[index];
+    return table.squares[index];
 }
-
-void pawn_probe(const Board& board, int& opening, int& endgame) { pawn_probe_squares(board, opening, endgame); }

@@ -15,19 +15,24 @@ struct PawnEntry {
     std::int16_t endgame;
 };
 
-// By relative rank, built at start-up.
-extern std::array<int, 8> RANK_BONUS_SMALL;
-extern std::array<int, 8> RANK_BONUS_MEDIUM;
-extern std::array<int, 8> RANK_BONUS_LARGE;
-
-void init_rank_bonus(std::array<int, 8>& table, int a, int b);
-void pawn_table_init();
-void pawn_probe(const Board& board, int& opening, int& endgame);
-
 // Where each colour's pawns stand, as Square64 bits, indexed by colour code
-// (entry 0 unused). Kept beside the table's entries, filled with them on a
-// miss, so an evaluation gets them with the pawn-structure values.
+// (entry 0 unused).
 using PawnSquares = std::array<std::uint64_t, 3>;
-const PawnSquares& pawn_probe_squares(const Board& board, int& opening, int& endgame);
+
+// A direct-mapped table by pawn key. The pawn squares are kept beside the
+// entries, filled with them on a miss, so an evaluation gets them with the
+// pawn-structure values. Zero-filled it is empty: a zero slot stands for a
+// position without pawns, which has no squares and no values either.
+struct PawnTable {
+    PawnEntry entries[PAWN_TABLE_SIZE] = {};
+    PawnSquares squares[PAWN_TABLE_SIZE] = {};
+};
+
+// By relative rank.
+extern const std::array<int, 8> RANK_BONUS_SMALL;
+extern const std::array<int, 8> RANK_BONUS_MEDIUM;
+extern const std::array<int, 8> RANK_BONUS_LARGE;
+
+const PawnSquares& pawn_probe_squares(PawnTable& table, const Board& board, int& opening, int& endgame);
 void pawn_squares_compute(const Board& board, PawnSquares& squares);
 void pawn_compute(const Board& board, int& opening, int& endgame);

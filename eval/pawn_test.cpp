@@ -13,6 +13,7 @@ namespace {
 class PawnTest : public ::testing::Test {
 protected:
     Board board;
+    PawnTable table;
 };
 
 TEST_F(PawnTest, RankBonusTables) {
@@ -45,7 +46,7 @@ TEST_F(PawnTest, WorkedCases) {
         pawn_compute(board, opening, endgame);
         EXPECT_EQ(opening, c.opening) << c.what;
         EXPECT_EQ(endgame, c.endgame) << c.what;
-        pawn_probe(board, opening, endgame);
+        pawn_probe_squares(table, board, opening, endgame);
         EXPECT_EQ(opening, c.opening) << c.what << " (probe)";
         EXPECT_EQ(endgame, c.endgame) << c.what << " (probe)";
     }
@@ -98,7 +99,7 @@ TEST_F(PawnTest, ProbeAfterSlotTakenByAnotherKey) {
                 setup(SQUARE_FROM_64[w], SQUARE_FROM_64[k]);
                 int o = 0, e = 0, po = 0, pe = 0;
                 pawn_compute(b, o, e);
-                pawn_probe(b, po, pe);
+                pawn_probe_squares(table, b, po, pe);
                 ASSERT_EQ(po, o);
                 ASSERT_EQ(pe, e);
             }

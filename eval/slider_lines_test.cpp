@@ -68,12 +68,13 @@ LineWeight walked_penalty(const Board& board, int colour) {
 
 TEST(SliderLines, SetLookupsAgreeWithWalkingTheLines) {
     TestRandom random{0x5eed5eedULL};
+    static EvalCache cache;
     int positions = 0, penalised = 0;
     for (const char* fen : PLAYOUT_FENS) {
         for (int game = 0; game < GAMES_PER_START; game++) {
             random_playout(fen, random, PLIES_PER_GAME, [&](const Board& board) {
                 EvalBreakdown terms;
-                evaluate_breakdown(board, terms);
+                evaluate_breakdown(board, cache, terms);
                 const LineWeight white = walked_penalty(board, WHITE);
                 const LineWeight black = walked_penalty(board, BLACK);
                 ASSERT_EQ(terms.slider_opening[WHITE], -white.opening);
@@ -84,7 +85,7 @@ TEST(SliderLines, SetLookupsAgreeWithWalkingTheLines) {
                 PawnSquares expected;
                 pawn_squares_compute(board, expected);
                 int opening, endgame;
-                ASSERT_EQ(pawn_probe_squares(board, opening, endgame), expected);
+                ASSERT_EQ(pawn_probe_squares(cache.pawns, board, opening, endgame), expected);
                 positions++;
                 penalised += white.opening + black.opening != 0;
             });
@@ -111,11 +112,12 @@ TEST(SliderLines, LinesStopAtTheEdge) {
         {"d1 queen: e2 and d5 ahead", "4k3/8/8/3P4/8/8/4P3/3QK3 w - - 0 1", 10, 0},
         {"black rook h8, pawn h2 down the file", "4k2r/8/8/8/8/8/7p/4K3 b - - 0 1", 0, 10},
     };
+    static EvalCache cache;
     for (const Case& c : cases) {
         Board board;
         board_from_fen(board, c.fen);
         EvalBreakdown terms;
-        evaluate_breakdown(board, terms);
+        evaluate_breakdown(board, cache, terms);
         EXPECT_EQ(terms.slider_opening[WHITE], -c.white_opening) << c.what;
         EXPECT_EQ(terms.slider_opening[BLACK], c.black_opening) << c.what;
         EXPECT_EQ(walked_penalty(board, WHITE).opening, c.white_opening) << c.what;

@@ -82,7 +82,7 @@ int quiescence_search(Board& board, int alpha, int beta, int height, Move* pv, i
         return mate_bound;
 
     // 6. Height bound.
-    if (height >= MAX_SEARCH_HEIGHT) return evaluate_position(board);
+    if (height >= MAX_SEARCH_HEIGHT) return evaluate_position(board, search_eval_cache);
 
     // 7.-8. In check: every evasion, no stand pat.
     int best = SCORE_NONE;
@@ -95,7 +95,7 @@ int quiescence_search(Board& board, int alpha, int beta, int height, Move* pv, i
     }
 
     // 9. Stand pat.
-    best = evaluate_position(board);
+    best = evaluate_position(board, search_eval_cache);
     if (best > alpha) {
         alpha = best;
         if (best >= beta) return best;

@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "eval/evaluate.h"
 #include "search/tt.h"
 #include "shell/console.h"
 #include "shell/options.h"
@@ -13,6 +14,7 @@
 SearchLimits search_limits;
 SearchState search_state;
 SearchSettings search_settings;
+EvalCache search_eval_cache;
 bool search_running = false;
 bool search_reads_input = true;
 

@@ -10,6 +10,8 @@
 #include "movegen/move_list.h"
 #include "search/pv.h"
 
+struct EvalCache;
+
 inline constexpr int CHECK_PERIOD = 100000;       // nodes between two periodic checks
 inline constexpr double PROGRESS_INTERVAL = 1.0;  // seconds between progress lines
 
@@ -76,6 +78,8 @@ inline constexpr int NULL_MOVE_REDUCTION_MAX = 3;
 extern SearchLimits search_limits;
 extern SearchState search_state;
 extern SearchSettings search_settings;
+// The evaluation's caches of the one search.
+extern EvalCache search_eval_cache;
 
 // A search is running inside "go": a nested "go" arriving through the
 // periodic check is ignored.

@@ -53,7 +53,7 @@ bool null_move_allowed(const Board& board, int beta, int depth, int node_kind, b
     if (search_settings.null_move == NullMoveMode::NEVER) return false;
     if (depth < NULL_MOVE_MIN_DEPTH || node_kind == NODE_PV || in_check) return false;
     if (is_mate_score(beta) || !side_has_pieces(board)) return false;
-    return search_settings.null_move != NullMoveMode::FAIL_HIGH || evaluate_position(board) >= beta;
+    return search_settings.null_move != NullMoveMode::FAIL_HIGH || evaluate_position(board, search_eval_cache) >= beta;
 }
 
 bool aborted() { return search_limits.abort_search; }
@@ -97,7 +97,7 @@ int etc_probe(Board& board, Move* pv, int depth, int alpha, int /*beta*/, int he
             if (bound == BOUND_EXACT || ((bound & BOUND_UPPER) && value <= alpha)) return value;
         }
     }
-    return height >= MAX_SEARCH_HEIGHT ? evaluate_position(board) : ETC_UNKNOWN;
+    return height >= MAX_SEARCH_HEIGHT ? evaluate_position(board, search_eval_cache) : ETC_UNKNOWN;
 }
 
 int verification_search(Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind,
@@ -178,7 +178,7 @@ int alpha_beta_search(Board& board, int alpha, int beta, int depth, int height, 
     }
 
     // 8. Height bound.
-    if (height >= MAX_SEARCH_HEIGHT) return evaluate_position(board);
+    if (height >= MAX_SEARCH_HEIGHT) return evaluate_position(board, search_eval_cache);
 
     // 9. Check information.
     AttackInfo info;

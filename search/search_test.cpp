@@ -232,7 +232,7 @@ QuiescenceOutcome quiesce(const char* fen, int checks_left, int alpha = -SCORE_M
 int static_value(const char* fen) {
     Board board;
     board_from_fen(board, fen);
-    return evaluate_position(board);
+    return evaluate_position(board, search_eval_cache);
 }
 
 TEST_F(SearchTest, QuiescenceCases) {

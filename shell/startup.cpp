@@ -6,8 +6,6 @@
 #include "board/keys.h"
 #include "board/make_move.h"
 #include "board/types.h"
-#include "eval/material.h"
-#include "eval/pawn.h"
 #include "eval/pst.h"
 #include "search/records.h"
 #include "search/tt.h"
@@ -20,8 +18,6 @@ void init_engine_tables() {
     init_castle_masks();
     init_piece_square_tables();
     init_castle_keys();
-    material_table_init();
-    pawn_table_init();
     hash_reset_empty();  // memory comes with the first "go"; also clears the allocation flag
     hold_bestmove = false;
     bestmove_pending = false;

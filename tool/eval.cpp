@@ -8,8 +8,9 @@
 
 namespace {
 
-// Board is large (its key history); keep it out of the stack.
+// Board and cache are large; keep them out of the stack.
 Board tool_board;
+EvalCache tool_eval_cache;
 
 void print_term(const char* name, int opening, int endgame) { std::printf("%-34s %8d %8d\n", name, opening, endgame); }
 
@@ -22,7 +23,7 @@ int tool_eval(int argc, char** argv) {
     }
     tool_board_from_arg(tool_board, argv[0]);
     EvalBreakdown t;
-    const int value = evaluate_breakdown(tool_board, t);
+    const int value = evaluate_breakdown(tool_board, tool_eval_cache, t);
 
     std::printf("side to move: %s\n", tool_board.side == WHITE ? "white" : "black");
     std::printf("phase: %d of 256 (0 = all pieces on the board, 256 = none)\n", t.phase);
