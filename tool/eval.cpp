@@ -1,8 +1,11 @@
 // korvel-tool eval: the evaluation of a position term by term, then its value.
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "board/board.h"
 #include "eval/evaluate.h"
+#include "eval/modern.h"
 #include "tool/board_arg.h"
 #include "tool/commands.h"
 
@@ -14,14 +17,42 @@ EvalCache tool_eval_cache;
 
 void print_term(const char* name, int opening, int endgame) { std::printf("%-34s %8d %8d\n", name, opening, endgame); }
 
+// The modern evaluation's terms, per colour and their difference.
+int print_modern() {
+    ModernBreakdown t;
+    const int value = modern_breakdown(tool_board, t);
+    std::printf("modern evaluation\n");
+    std::printf("side to move: %s\n", tool_board.side == WHITE ? "white" : "black");
+    std::printf("phase: %d of 256 (0 = all pieces on the board, 256 = none)\n", t.phase);
+    std::printf("endgame scale: %d of %d\n", t.scale, MODERN_SCALE_MAX);
+    std::printf("%-16s %9s %9s %9s %9s %9s %9s\n", "", "white op", "white eg", "black op", "black eg", "diff op",
+                "diff eg");
+    double opening = 0, endgame = 0;
+    for (int term = 0; term < TERM_COUNT; term++) {
+        const double diff_opening = t.opening[term][WHITE] - t.opening[term][BLACK];
+        const double diff_endgame = t.endgame[term][WHITE] - t.endgame[term][BLACK];
+        opening += diff_opening;
+        endgame += diff_endgame;
+        std::printf("%-16s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f\n", MODERN_TERM_NAMES[term], t.opening[term][WHITE],
+                    t.endgame[term][WHITE], t.opening[term][BLACK], t.endgame[term][BLACK], diff_opening, diff_endgame);
+    }
+    std::printf("%-16s %9s %9s %9s %9s %9.1f %9.1f\n", "total", "", "", "", "", opening, endgame);
+    std::unique_ptr<ModernEvalCache> cache = std::make_unique<ModernEvalCache>();
+    if (evaluate_modern(tool_board, *cache) != value) std::printf("warning: the fast path disagrees\n");
+    std::printf("eval %d\n", value);
+    return 0;
+}
+
 }  // namespace
 
 int tool_eval(int argc, char** argv) {
-    if (argc != 1) {
-        std::fprintf(stderr, "usage: korvel-tool eval \"<FEN>|startpos\"\n");
+    const bool modern = argc == 2 && std::strcmp(argv[0], "--modern") == 0;
+    if ((argc != 1 && !modern) || (argc == 1 && argv[0][0] == '-')) {
+        std::fprintf(stderr, "usage: korvel-tool eval [--modern] \"<FEN>|startpos\"\n");
         return 2;
     }
-    tool_board_from_arg(tool_board, argv[0]);
+    tool_board_from_arg(tool_board, argv[argc - 1]);
+    if (modern) return print_modern();
     EvalBreakdown t;
     const int value = evaluate_breakdown(tool_board, tool_eval_cache, t);
 

@@ -42,6 +42,20 @@ TEST(ToolEvalTest, LastLineIsTheValueForTheSideToMove) {
     EXPECT_NE(r.output.find("white rook shut in by king"), std::string::npos);
 }
 
+TEST(ToolEvalTest, ModernBreakdownEndsWithTheValue) {
+    RunResult r = run_tool("eval --modern startpos");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("king safety"), std::string::npos);
+    EXPECT_EQ(r.output.find("disagrees"), std::string::npos);
+    const std::string white = last_line(r.output);
+    r = run_tool("eval --modern '4k3/8/8/8/8/8/8/R3K3 b - - 0 1'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(last_line(r.output).rfind("eval -", 0), 0u) << r.output;  // Black is a rook down
+    EXPECT_EQ(run_tool("eval --modern").status, 2);
+    EXPECT_EQ(run_tool("eval --classic startpos").status, 2);
+    EXPECT_EQ(white.rfind("eval ", 0), 0u);
+}
+
 TEST(ToolSeeTest, ValueOfALegalMove) {
     RunResult r = run_tool("see '3qk3/8/4p3/3p4/8/2N1N3/8/4K3 w - - 0 1' c3d5");
     EXPECT_EQ(r.status, 0);

@@ -17,14 +17,15 @@ struct Subcommand {
 constexpr Subcommand SUBCOMMANDS[] = {
     {"key", tool_key, "\"<FEN>|startpos\" [uci moves...]", "position key as 16 hex digits"},
     {"perft", tool_perft, "\"<FEN>|startpos\" <depth>", "leaf counts per root move"},
-    {"eval", tool_eval, "\"<FEN>|startpos\"", "evaluation terms and value"},
+    {"eval", tool_eval, "[--modern] \"<FEN>|startpos\"", "evaluation terms and value"},
     {"see", tool_see, "\"<FEN>|startpos\" <uci move>", "static exchange value of a move"},
     {"bench", tool_bench, "[depth]", "fixed positions, nodes and speed"},
+    {"eval-speed", tool_eval_speed, "[rounds] [walk|classic|modern]", "cost of one evaluation"},
 };
 
 int usage() {
     std::fprintf(stderr, "usage: korvel-tool <command> [arguments]\n\ncommands:\n");
-    for (const Subcommand& s : SUBCOMMANDS) std::fprintf(stderr, "  %-6s %-33s %s\n", s.name, s.arguments, s.summary);
+    for (const Subcommand& s : SUBCOMMANDS) std::fprintf(stderr, "  %-10s %-33s %s\n", s.name, s.arguments, s.summary);
     return 2;
 }
 

@@ -1,0 +1,117 @@
+// Square sets (Square64 bits, a1 = bit 0) and the attack sets the modern
+// evaluation is built from: pawn attacks, king steps, slider rays.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "attack/attack_tables.h"
+
+using Bits = std::uint64_t;
+
+inline constexpr Bits FILE_A_BITS = 0x0101010101010101ULL;
+inline constexpr Bits FILE_H_BITS = FILE_A_BITS << 7;
+inline constexpr Bits RANK_1_BITS = 0xFFULL;
+inline constexpr Bits DARK_SQUARE_BITS = 0xAA55AA55AA55AA55ULL;  // a1 is dark
+
+inline constexpr Bits bit(int s) { return Bits{1} << s; }
+inline constexpr Bits file_bits(int file) { return FILE_A_BITS << file; }
+inline constexpr Bits rank_bits(int rank) { return RANK_1_BITS << (8 * rank); }
+inline int lowest_square(Bits b) { return __builtin_ctzll(b); }
+inline int highest_square(Bits b) { return 63 - __builtin_clzll(b); }
+// Without the processor's population count (the portable build), the
+// library's count is a call; this stays inline.
+inline int count_bits(Bits b) {
+#ifdef __POPCNT__
+    return __builtin_popcountll(b);
+#else
+    b -= (b >> 1) & 0x5555555555555555ULL;
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+    b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((b * 0x0101010101010101ULL) >> 56);
+#endif
+}
+
+// Every square one step toward the colour's far side.
+inline constexpr Bits shift_up(Bits b) { return b << 8; }
+inline constexpr Bits shift_down(Bits b) { return b >> 8; }
+
+inline constexpr Bits white_pawn_attacks(Bits pawns) {
+    return ((pawns & ~FILE_A_BITS) << 7) | ((pawns & ~FILE_H_BITS) << 9);
+}
+inline constexpr Bits black_pawn_attacks(Bits pawns) {
+    return ((pawns & ~FILE_A_BITS) >> 9) | ((pawns & ~FILE_H_BITS) >> 7);
+}
+
+// The files beside a file (not the file itself).
+inline constexpr std::array<Bits, 8> ADJACENT_FILES = [] {
+    std::array<Bits, 8> t{};
+    for (int f = 0; f < 8; f++) t[f] = (f > 0 ? file_bits(f - 1) : 0) | (f < 7 ? file_bits(f + 1) : 0);
+    return t;
+}();
+
+// By side (0 white, 1 black) and square: every square on the ranks strictly
+// ahead of it, from that side's point of view.
+inline constexpr std::array<std::array<Bits, 64>, 2> RANKS_AHEAD = [] {
+    std::array<std::array<Bits, 64>, 2> t{};
+    for (int s = 0; s < 64; s++) {
+        for (int r = 0; r < 8; r++) {
+            if (r > s / 8) t[0][s] |= rank_bits(r);
+            if (r < s / 8) t[1][s] |= rank_bits(r);
+        }
+    }
+    return t;
+}();
+
+inline constexpr std::array<Bits, 64> KING_REACH = [] {
+    std::array<Bits, 64> t{};
+    for (int s = 0; s < 64; s++)
+        for (int df = -1; df <= 1; df++)
+            for (int dr = -1; dr <= 1; dr++) {
+                const int f = s % 8 + df, r = s / 8 + dr;
+                if ((df != 0 || dr != 0) && f >= 0 && f < 8 && r >= 0 && r < 8) t[s] |= bit(8 * r + f);
+            }
+    return t;
+}();
+static_assert(KING_REACH[0] == 0x302ULL);
+
+// Rays by direction: 0-3 run toward higher bits (N, NE, NW, E), 4-7 toward
+// lower bits (S, SW, SE, W). The first blocker on an upward ray is its lowest
+// bit, on a downward ray its highest.
+inline constexpr int RAY_N = 0, RAY_NE = 1, RAY_NW = 2, RAY_E = 3, RAY_S = 4, RAY_SW = 5, RAY_SE = 6, RAY_W = 7;
+inline constexpr std::array<std::array<Bits, 64>, 8> RAYS = [] {
+    constexpr int STEPS[8][2] = {{0, 1}, {1, 1}, {-1, 1}, {1, 0}, {0, -1}, {-1, -1}, {1, -1}, {-1, 0}};
+    std::array<std::array<Bits, 64>, 8> t{};
+    for (int d = 0; d < 8; d++)
+        for (int s = 0; s < 64; s++)
+            for (int f = s % 8 + STEPS[d][0], r = s / 8 + STEPS[d][1]; f >= 0 && f < 8 && r >= 0 && r < 8;
+                 f += STEPS[d][0], r += STEPS[d][1])
+                t[d][s] |= bit(8 * r + f);
+    return t;
+}();
+
+// Branch-free: a stand-in blocker on h8 (upward) or a1 (downward), whose own
+// ray in that direction is empty, takes the place of a missing one.
+static_assert(RAYS[RAY_N][63] == 0 && RAYS[RAY_NE][63] == 0 && RAYS[RAY_NW][63] == 0 && RAYS[RAY_E][63] == 0);
+static_assert(RAYS[RAY_S][0] == 0 && RAYS[RAY_SW][0] == 0 && RAYS[RAY_SE][0] == 0 && RAYS[RAY_W][0] == 0);
+template <int DIR>
+[[gnu::always_inline]] inline Bits ray_attacks(int s, Bits occupied) {
+    const Bits ray = RAYS[DIR][s];
+    const int first = DIR < 4 ? lowest_square((ray & occupied) | bit(63)) : highest_square((ray & occupied) | 1);
+    return ray ^ RAYS[DIR][first];
+}
+
+[[gnu::always_inline]] inline Bits bishop_attacks(int s, Bits occupied) {
+    return ray_attacks<RAY_NE>(s, occupied) | ray_attacks<RAY_NW>(s, occupied) | ray_attacks<RAY_SW>(s, occupied) |
+           ray_attacks<RAY_SE>(s, occupied);
+}
+[[gnu::always_inline]] inline Bits rook_attacks(int s, Bits occupied) {
+    return ray_attacks<RAY_N>(s, occupied) | ray_attacks<RAY_E>(s, occupied) | ray_attacks<RAY_S>(s, occupied) |
+           ray_attacks<RAY_W>(s, occupied);
+}
+
+inline int square_distance(int a, int b) {
+    const int df = a % 8 - b % 8, dr = a / 8 - b / 8;
+    const int f = df < 0 ? -df : df, r = dr < 0 ? -dr : dr;
+    return f > r ? f : r;
+}
