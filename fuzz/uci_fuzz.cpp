@@ -27,6 +27,7 @@
 #include "search/records.h"
 #include "search/tt.h"
 #include "shell/console.h"
+#include "shell/engine.h"
 #include "shell/go.h"
 #include "shell/options.h"
 #include "shell/position.h"
@@ -42,7 +43,9 @@ constexpr const char* FUZZ_LOG_FILE = "/dev/null";
 constexpr char BAD_FEN_PREFIX[] = "board_from_fen(): bad FEN (pos=";
 constexpr char MISSING_ARGUMENT[] = "parse_go(): missing argument";
 
-// Boards are large; the harness keeps its copies here, not on the stack.
+// Records are large; the harness keeps them here, not on the stack.
+Engine engine;
+Board& game_board = engine.game_board;
 Board board_before;
 Board scratch_board;
 
@@ -98,7 +101,7 @@ struct LineCall {
     char* line;
 };
 
-void call_execute(void* context) { execute_command(static_cast<LineCall*>(context)->line); }
+void call_execute(void* context) { execute_command(engine, static_cast<LineCall*>(context)->line); }
 
 bool execute_trapped(std::string& text) {
     std::vector<char> buffer(text.begin(), text.end());
@@ -113,7 +116,8 @@ void check_search_result(const std::string& line) {
     MoveList list;
     scratch_board = board_before;
     gen_legal_moves(scratch_board, list);
-    const int best = search_state.best_move;
+    const BestLine& result = engine.search.best;
+    const int best = result.move;
     if (list.count == 0) {
         if (best != MOVE_NONE) fault("a best move in a position without moves", line);
         return;
@@ -121,9 +125,9 @@ void check_search_result(const std::string& line) {
     if (best == MOVE_NONE) fault("no best move although moves exist", line);
     // The principal variation, when it starts with the best move, must be
     // playable move by move.
-    if (search_state.best_pv[0] != best) return;
-    for (int i = 0; i < PV_SIZE && search_state.best_pv[i] != MOVE_NONE; i++) {
-        const int move = search_state.best_pv[i];
+    if (result.pv[0] != best) return;
+    for (int i = 0; i < PV_SIZE && result.pv[i] != MOVE_NONE; i++) {
+        const int move = result.pv[i];
         if (move == MOVE_NULL || !move_is_legal(scratch_board, move)) fault("illegal move in the best line", line);
         UndoRecord undo;
         make_move(scratch_board, undo, move);
@@ -460,22 +464,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     init_console_io();
     options_init();
     init_engine_tables();
-    reset_game_board();
+    engine_init(engine);
+    engine.reads_input = false;  // the harness feeds the lines itself
     // A small table, allocated once as the first "go" would: later "Hash"
     // values have no effect, as in the engine after its first search.
     set_option("Hash", "1");
-    hash_alloc();
-    search_reads_input = false;  // the harness feeds the lines itself
+    hash_alloc(engine.tt, option_int("Hash"));
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     options_init();
     set_option("LogFile", FUZZ_LOG_FILE);
-    hash_clear();
-    hold_bestmove = false;
-    bestmove_pending = false;
-    search_state_reset();
+    hash_clear(engine.tt);
+    engine.hold_bestmove = false;
+    engine.bestmove_pending = false;
+    engine.searching = false;
+    search_reset(engine.search);
     reset_game_board();
     if (size > 0 && data[0] == STRUCTURED_MARKER)
         run_structured(data + 1, size - 1);

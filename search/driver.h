@@ -1,14 +1,23 @@
-// The search driver: root moves, settings and iterative deepening.
+// The search driver: the one entry point of a search.
 #pragma once
 
 struct Board;
 struct MoveList;
+struct Search;
+struct SearchHooks;
+struct SearchLimits;
+struct SearchSettings;
 
 inline constexpr int MAX_ITERATION_DEPTH = 47;
 inline constexpr double ITERATION_TIME_SHARE = 0.6;  // no new iteration once this share of the limit is spent
 
-// Searches the game position under the limits set by "go"; the result is in
-// search_state when it returns.
-void run_search();
-// Reads the search options and orders the root list.
-void load_search_settings(MoveList& list, Board& board);
+// Searches root under the limits and settings by iterative deepening, on the
+// transposition table search.tt, and returns when a limit, the depth bound or
+// an abort from the periodic check has ended it. The result (search.best, the
+// statistics, fresh) is in the record; root is copied at the start and never
+// touched again, so it may change while the search runs.
+void run_search(Search& search, const Board& root, const SearchLimits& limits, const SearchSettings& settings,
+                SearchHooks& hooks);
+// Orders the root list: canonical order, then the move ordering scores with
+// the table's move for the search board.
+void order_root_moves(Search& search, MoveList& list, const Board& board);

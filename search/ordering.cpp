@@ -2,13 +2,12 @@
 // tables that learn which quiet moves cut off.
 #include "search/ordering.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "board/board.h"
 #include "movegen/move_list.h"
-
-Move killer_moves[KILLER_HEIGHTS][2];
-std::uint16_t history_table[12][64];
 
 namespace {
 
@@ -33,7 +32,8 @@ constexpr std::array<std::array<std::int8_t, 12>, 12> CAPTURE_ORDER = [] {
 }();
 
 // The killers of the height are passed in, read once per list.
-inline int order_score(int move, const Board& board, int hash_move, int killer_1, int killer_2) {
+inline int order_score(const std::uint16_t (&history)[12][64], int move, const Board& board, int hash_move,
+                       int killer_1, int killer_2) {
     if (move == hash_move) return ORDER_HASH_MOVE;
     const int to = move_to_square(move);
     const int victim = board.squares[to];
@@ -43,7 +43,7 @@ inline int order_score(int move, const Board& board, int hash_move, int killer_1
         if (victim == EMPTY) {
             if (move == killer_1) return ORDER_KILLER_1;
             if (move == killer_2) return ORDER_KILLER_2;
-            return history_table[mover][move_to(move)] - HISTORY_OFFSET;
+            return history[mover][move_to(move)] - HISTORY_OFFSET;
         }
         return CAPTURE_ORDER[PIECE_TO_INDEX[victim]][mover];
     }
@@ -55,31 +55,38 @@ inline int order_score(int move, const Board& board, int hash_move, int killer_1
 
 }  // namespace
 
-int move_order_score(int move, const Board& board, int hash_move, int height) {
-    return order_score(move, board, hash_move, killer_moves[height][0], killer_moves[height][1]);
+void ordering_clear(OrderingTables& tables) {
+    for (auto& row : tables.killers) std::fill(std::begin(row), std::end(row), Move{MOVE_NONE});
+    for (auto& row : tables.history) std::fill(std::begin(row), std::end(row), std::uint16_t{0});
 }
 
-void score_moves(MoveList& list, const Board& board, int height, int hash_move) {
+int move_order_score(const OrderingTables& tables, int move, const Board& board, int hash_move, int height) {
+    return order_score(tables.history, move, board, hash_move, tables.killers[height][0], tables.killers[height][1]);
+}
+
+void score_moves(const OrderingTables& tables, MoveList& list, const Board& board, int height, int hash_move) {
     const int count = list.count;
     if (count <= 1) return;
-    const int killer_1 = killer_moves[height][0];
-    const int killer_2 = killer_moves[height][1];
+    const int killer_1 = tables.killers[height][0];
+    const int killer_2 = tables.killers[height][1];
     for (int i = 0; i < count; i++)
-        list.scores[i] = static_cast<std::int16_t>(order_score(list.moves[i], board, hash_move, killer_1, killer_2));
+        list.scores[i] =
+            static_cast<std::int16_t>(order_score(tables.history, list.moves[i], board, hash_move, killer_1, killer_2));
 }
 
-void record_good_move(int move, int height, const Board& board, int depth) {
+void record_good_move(OrderingTables& tables, int move, int height, const Board& board, int depth) {
     const int to = move_to_square(move);
     if (move_is_promotion(move) || move_is_en_passant(move) || board.squares[to] != EMPTY) return;
-    if (killer_moves[height][0] != move) {
-        killer_moves[height][1] = killer_moves[height][0];
-        killer_moves[height][0] = static_cast<Move>(move);
+    Move* killers = tables.killers[height];
+    if (killers[0] != move) {
+        killers[1] = killers[0];
+        killers[0] = static_cast<Move>(move);
     }
     const int mover = PIECE_TO_INDEX[board.squares[move_from_square(move)]];
-    std::uint16_t& counter = history_table[mover][move_to(move)];
+    std::uint16_t& counter = tables.history[mover][move_to(move)];
     counter = static_cast<std::uint16_t>(counter + depth * depth);
     if (counter >= HISTORY_LIMIT) {
-        for (auto& row : history_table)
+        for (auto& row : tables.history)
             for (std::uint16_t& c : row) c >>= 1;
     }
 }

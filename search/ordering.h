@@ -14,9 +14,15 @@ inline constexpr int ORDER_KILLER_2 = -16001;
 inline constexpr int HISTORY_LIMIT = 16384;
 inline constexpr int KILLER_HEIGHTS = 64;
 
-extern Move killer_moves[KILLER_HEIGHTS][2];
-extern std::uint16_t history_table[12][64];
+// The quiet moves that cut off: two killers per height, and a history
+// counter per piece index and destination. Owned by one search, cleared at
+// its start.
+struct OrderingTables {
+    Move killers[KILLER_HEIGHTS][2];
+    std::uint16_t history[12][64];
+};
 
-int move_order_score(int move, const Board& board, int hash_move, int height);
-void score_moves(MoveList& list, const Board& board, int height, int hash_move);
-void record_good_move(int move, int height, const Board& board, int depth);
+void ordering_clear(OrderingTables& tables);
+int move_order_score(const OrderingTables& tables, int move, const Board& board, int hash_move, int height);
+void score_moves(const OrderingTables& tables, MoveList& list, const Board& board, int height, int hash_move);
+void record_good_move(OrderingTables& tables, int move, int height, const Board& board, int depth);

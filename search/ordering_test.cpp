@@ -15,10 +15,8 @@ namespace {
 
 class OrderingTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::memset(killer_moves, 0, sizeof killer_moves);
-        std::memset(history_table, 0, sizeof history_table);
-    }
+    void SetUp() override { ordering_clear(tables); }
+    OrderingTables tables;
     Board board;
     int move(const char* text) { return move_from_text(text, board); }
 };
@@ -47,26 +45,27 @@ TEST_F(OrderingTest, ScoresByKind) {
         {"b7b8n", -4},
         {"e1g1", -32766},  // castling is a quiet move
     };
-    for (const ScoreCase& c : cases) EXPECT_EQ(move_order_score(move(c.move), board, MOVE_NONE, 3), c.score) << c.move;
+    for (const ScoreCase& c : cases)
+        EXPECT_EQ(move_order_score(tables, move(c.move), board, MOVE_NONE, 3), c.score) << c.move;
     // The hash move comes first whatever it is.
-    EXPECT_EQ(move_order_score(move("e1d2"), board, move("e1d2"), 3), ORDER_HASH_MOVE);
-    EXPECT_EQ(move_order_score(move("b7b8n"), board, move("b7b8n"), 3), ORDER_HASH_MOVE);
+    EXPECT_EQ(move_order_score(tables, move("e1d2"), board, move("e1d2"), 3), ORDER_HASH_MOVE);
+    EXPECT_EQ(move_order_score(tables, move("b7b8n"), board, move("b7b8n"), 3), ORDER_HASH_MOVE);
 }
 
 TEST_F(OrderingTest, KingTakesPawnComesBeforePromotionsAndQuietMoves) {
     board_from_fen(board, "4k3/1P6/8/8/8/8/3p4/4K3 w - - 0 1");
-    EXPECT_EQ(move_order_score(move("e1d2"), board, MOVE_NONE, 0), 0);
-    EXPECT_EQ(move_order_score(move("b7b8q"), board, MOVE_NONE, 0), -1);
+    EXPECT_EQ(move_order_score(tables, move("e1d2"), board, MOVE_NONE, 0), 0);
+    EXPECT_EQ(move_order_score(tables, move("b7b8q"), board, MOVE_NONE, 0), -1);
 }
 
 TEST_F(OrderingTest, PickOrderOfAScoredList) {
     board_from_fen(board, MIXED_FEN);
     const int killer = move("h1h2");
     const int second = move("f3g5");
-    killer_moves[5][0] = static_cast<Move>(killer);
-    killer_moves[5][1] = static_cast<Move>(second);
-    history_table[INDEX_WHITE_KING][SQUARE_TO_64[SQ_F1]] = 300;
-    history_table[INDEX_WHITE_KING][SQUARE_TO_64[SQ_E1 + 16]] = 200;  // e2
+    tables.killers[5][0] = static_cast<Move>(killer);
+    tables.killers[5][1] = static_cast<Move>(second);
+    tables.history[INDEX_WHITE_KING][SQUARE_TO_64[SQ_F1]] = 300;
+    tables.history[INDEX_WHITE_KING][SQUARE_TO_64[SQ_E1 + 16]] = 200;  // e2
     // Groups of equal score, best first; within a group any order will do.
     const std::vector<std::vector<const char*>> groups = {
         {"e1d1"},                              // hash move, quiet
@@ -89,7 +88,7 @@ TEST_F(OrderingTest, PickOrderOfAScoredList) {
     // Shuffle so that the order comes from the scores, not the input.
     std::swap(list.moves[0], list.moves[list.count - 1]);
     std::swap(list.moves[3], list.moves[9]);
-    score_moves(list, board, 5, move("e1d1"));
+    score_moves(tables, list, board, 5, move("e1d1"));
     for (const auto& group : groups) {
         std::vector<int> want, got;
         for (const char* text : group) {
@@ -109,37 +108,37 @@ TEST_F(OrderingTest, SingleMoveListKeepsItsScore) {
     list.count = 0;
     move_list_add(list, move("f3d4"));
     list.scores[0] = 1234;
-    score_moves(list, board, 0, MOVE_NONE);
+    score_moves(tables, list, board, 0, MOVE_NONE);
     EXPECT_EQ(list.scores[0], 1234);
 }
 
 TEST_F(OrderingTest, KillerSlots) {
     board_from_fen(board, MIXED_FEN);
     const int a = move("e1d2"), b = move("h1h2"), castle = move("e1g1");
-    record_good_move(a, 4, board, 1);
-    record_good_move(b, 4, board, 1);
-    EXPECT_EQ(killer_moves[4][0], b);
-    EXPECT_EQ(killer_moves[4][1], a);
-    record_good_move(b, 4, board, 1);  // already first: nothing moves
-    EXPECT_EQ(killer_moves[4][0], b);
-    EXPECT_EQ(killer_moves[4][1], a);
-    record_good_move(a, 4, board, 1);  // second becomes first
-    EXPECT_EQ(killer_moves[4][0], a);
-    EXPECT_EQ(killer_moves[4][1], b);
-    EXPECT_EQ(killer_moves[3][0], MOVE_NONE);
+    record_good_move(tables, a, 4, board, 1);
+    record_good_move(tables, b, 4, board, 1);
+    EXPECT_EQ(tables.killers[4][0], b);
+    EXPECT_EQ(tables.killers[4][1], a);
+    record_good_move(tables, b, 4, board, 1);  // already first: nothing moves
+    EXPECT_EQ(tables.killers[4][0], b);
+    EXPECT_EQ(tables.killers[4][1], a);
+    record_good_move(tables, a, 4, board, 1);  // second becomes first
+    EXPECT_EQ(tables.killers[4][0], a);
+    EXPECT_EQ(tables.killers[4][1], b);
+    EXPECT_EQ(tables.killers[3][0], MOVE_NONE);
     // Castling is a quiet move like any other.
-    record_good_move(castle, 4, board, 3);
-    EXPECT_EQ(killer_moves[4][0], castle);
-    EXPECT_EQ(history_table[INDEX_WHITE_KING][SQUARE_TO_64[SQ_G1]], 9);
-    EXPECT_EQ(move_order_score(castle, board, MOVE_NONE, 4), ORDER_KILLER_1);
-    EXPECT_EQ(move_order_score(a, board, MOVE_NONE, 4), ORDER_KILLER_2);
+    record_good_move(tables, castle, 4, board, 3);
+    EXPECT_EQ(tables.killers[4][0], castle);
+    EXPECT_EQ(tables.history[INDEX_WHITE_KING][SQUARE_TO_64[SQ_G1]], 9);
+    EXPECT_EQ(move_order_score(tables, castle, board, MOVE_NONE, 4), ORDER_KILLER_1);
+    EXPECT_EQ(move_order_score(tables, a, board, MOVE_NONE, 4), ORDER_KILLER_2);
 }
 
 TEST_F(OrderingTest, CapturesPromotionsAndEnPassantLeaveTheTablesAlone) {
     board_from_fen(board, MIXED_FEN);
-    for (const char* text : {"f3d4", "e5d6", "b7b8q", "b7a8q"}) record_good_move(move(text), 2, board, 9);
-    EXPECT_EQ(killer_moves[2][0], MOVE_NONE);
-    for (const auto& row : history_table)
+    for (const char* text : {"f3d4", "e5d6", "b7b8q", "b7a8q"}) record_good_move(tables, move(text), 2, board, 9);
+    EXPECT_EQ(tables.killers[2][0], MOVE_NONE);
+    for (const auto& row : tables.history)
         for (std::uint16_t c : row) ASSERT_EQ(c, 0);
 }
 
@@ -147,17 +146,17 @@ TEST_F(OrderingTest, HistoryGrowsByDepthSquaredAndHalvesAtTheLimit) {
     board_from_fen(board, MIXED_FEN);
     const int m = move("f3g5");
     const int to = SQUARE_TO_64[SQ_G1 + 64];  // g5
-    record_good_move(m, 0, board, 10);
-    EXPECT_EQ(history_table[INDEX_WHITE_KNIGHT][to], 100);
-    EXPECT_EQ(move_order_score(move("h1h2"), board, MOVE_NONE, 0), -32766);
-    history_table[INDEX_WHITE_KNIGHT][to] = HISTORY_LIMIT - 84;
-    history_table[INDEX_BLACK_PAWN][0] = 7;
-    history_table[INDEX_WHITE_KING][63] = 16383;
-    record_good_move(m, 0, board, 10);  // reaches 16400
-    EXPECT_EQ(history_table[INDEX_WHITE_KNIGHT][to], 8200);
-    EXPECT_EQ(history_table[INDEX_BLACK_PAWN][0], 3);
-    EXPECT_EQ(history_table[INDEX_WHITE_KING][63], 8191);
-    EXPECT_EQ(move_order_score(m, board, MOVE_NONE, 1), 8200 - 32766);
+    record_good_move(tables, m, 0, board, 10);
+    EXPECT_EQ(tables.history[INDEX_WHITE_KNIGHT][to], 100);
+    EXPECT_EQ(move_order_score(tables, move("h1h2"), board, MOVE_NONE, 0), -32766);
+    tables.history[INDEX_WHITE_KNIGHT][to] = HISTORY_LIMIT - 84;
+    tables.history[INDEX_BLACK_PAWN][0] = 7;
+    tables.history[INDEX_WHITE_KING][63] = 16383;
+    record_good_move(tables, m, 0, board, 10);  // reaches 16400
+    EXPECT_EQ(tables.history[INDEX_WHITE_KNIGHT][to], 8200);
+    EXPECT_EQ(tables.history[INDEX_BLACK_PAWN][0], 3);
+    EXPECT_EQ(tables.history[INDEX_WHITE_KING][63], 8191);
+    EXPECT_EQ(move_order_score(tables, m, board, MOVE_NONE, 1), 8200 - 32766);
 }
 
 }  // namespace

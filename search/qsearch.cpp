@@ -13,6 +13,7 @@
 #include "movegen/legality.h"
 #include "movegen/move_list.h"
 #include "movegen/quiet_checks.h"
+#include "search/best_child.h"
 #include "search/ordering.h"
 #include "search/pv.h"
 #include "search/records.h"
@@ -27,21 +28,15 @@ constexpr int QUIESCENCE_MATE_MARGIN = 2;
 enum class Step { GO_ON, CUT };
 
 // Searches one move and updates best, alpha and the line; CUT on a fail high.
-Step search_move(Board& board, int move, int& alpha, int beta, int height, Move* pv, int checks_left, int& best) {
+Step search_move(Search& s, Board& board, int move, int& alpha, int beta, int height, Move* pv, int checks_left,
+                 int& best) {
     Move child_pv[PV_SIZE];
     UndoRecord undo;
     make_move(board, undo, move);
-    const int v = -quiescence_search(board, -beta, -alpha, height + 1, child_pv, checks_left - 1);
+    const int v = -quiescence_search(s, board, -beta, -alpha, height + 1, child_pv, checks_left - 1);
     unmake_move(board, move, undo);
-    if (v > best) {
-        best = v;
-        pv_prepend(pv, child_pv, move);
-        if (v > alpha) {
-            alpha = v;
-            if (v >= beta) return Step::CUT;
-        }
-    }
-    return Step::GO_ON;
+    int best_move;  // quiescence stores nothing, so its best move is not kept
+    return better_child(v, move, child_pv, best, alpha, beta, best_move, pv) ? Step::CUT : Step::GO_ON;
 }
 
 }  // namespace
@@ -54,15 +49,13 @@ bool capture_is_good(int move, const Board& board) {
     return EXCHANGE_VALUE[PIECE_TO_INDEX[victim]] >= EXCHANGE_VALUE[PIECE_TO_INDEX[mover]];
 }
 
-int quiescence_search(Board& board, int alpha, int beta, int height, Move* pv, int checks_left) {
-    // 1. Count the node.
-    count_node();
+int quiescence_search(Search& s, Board& board, int alpha, int beta, int height, Move* pv, int checks_left) {
+    count_node(s);
     pv[0] = MOVE_NONE;
 
-    // 2. Draws.
     if (is_draw(board)) return 0;
 
-    // 3. Check and checkmate.
+    // In check: the evasions, or checkmate.
     AttackInfo info;
     compute_attack_info(info, board);
     const bool in_check = info.checker_count > 0;
@@ -72,59 +65,57 @@ int quiescence_search(Board& board, int alpha, int beta, int height, Move* pv, i
         if (list.count == 0) return height - SCORE_MATE;
     }
 
-    // 4. Fifty-move rule, after checkmate, which takes priority.
+    // Fifty-move rule, after checkmate, which takes priority.
     if (board.fifty_count >= FIFTY_MOVE_PLIES) return 0;
 
-    // 5. Mate-distance pruning.
+    // Mate-distance pruning.
     int mate_bound;
     if (mate_distance_prune(height - SCORE_MATE + QUIESCENCE_MATE_MARGIN, SCORE_MATE - 1 - height, alpha, beta,
                             mate_bound))
         return mate_bound;
 
-    // 6. Height bound.
-    if (height >= MAX_SEARCH_HEIGHT) return evaluate_position(board, search_eval_cache);
+    if (height >= MAX_SEARCH_HEIGHT) return evaluate_position(board, s.eval_cache);
 
-    // 7.-8. In check: every evasion, no stand pat.
+    // In check: every evasion, no stand pat.
     int best = SCORE_NONE;
     if (in_check) {
-        score_moves(list, board, height, MOVE_NONE);
+        score_moves(s.ordering, list, board, height, MOVE_NONE);
         for (int m = move_list_pick_best(list); m != MOVE_NONE; m = move_list_pick_best(list)) {
-            if (search_move(board, m, alpha, beta, height, pv, checks_left, best) == Step::CUT) break;
+            if (search_move(s, board, m, alpha, beta, height, pv, checks_left, best) == Step::CUT) break;
         }
         return best;
     }
 
-    // 9. Stand pat.
-    best = evaluate_position(board, search_eval_cache);
+    // Stand pat: the side to move may decline every capture.
+    best = evaluate_position(board, s.eval_cache);
     if (best > alpha) {
         alpha = best;
         if (best >= beta) return best;
     }
 
-    // 10. Captures, queen promotions and en passant.
+    // Captures that do not lose material, queen promotions and en passant.
     list.count = 0;
     gen_tactical(board, list);
     gen_en_passant(board, list);
-    score_moves(list, board, height, MOVE_NONE);
+    score_moves(s.ordering, list, board, height, MOVE_NONE);
     for (int m = move_list_pick_best(list); m != MOVE_NONE; m = move_list_pick_best(list)) {
         if (!pseudo_move_legal(board, m, info)) continue;
         if (move_is_promotion(m) && (m & 0xF000) != MOVE_PROMOTE_QUEEN) continue;
         if (!capture_is_good(m, board) && static_exchange(board, m) < 0) continue;
-        if (search_move(board, m, alpha, beta, height, pv, checks_left, best) == Step::CUT) return best;
+        if (search_move(s, board, m, alpha, beta, height, pv, checks_left, best) == Step::CUT) return best;
     }
 
-    // 11. Quiet checks.
+    // Quiet checks that do not lose material, while checks_left allows them.
     if (checks_left > 0) {
         list.count = 0;
         gen_checking_quiets(list, board);
-        score_moves(list, board, height, MOVE_NONE);
+        score_moves(s.ordering, list, board, height, MOVE_NONE);
         for (int m = move_list_pick_best(list); m != MOVE_NONE; m = move_list_pick_best(list)) {
             if (!pseudo_move_legal(board, m, info)) continue;
             if (static_exchange(board, m) < 0) continue;
-            if (search_move(board, m, alpha, beta, height, pv, checks_left, best) == Step::CUT) return best;
+            if (search_move(s, board, m, alpha, beta, height, pv, checks_left, best) == Step::CUT) return best;
         }
     }
 
-    // 12.
     return best;
 }

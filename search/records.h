@@ -1,16 +1,21 @@
-// The engine-wide search records: limits and control of the running search,
-// its state and best line, the settings read once per search, the stopwatch,
-// the statistics, and the periodic check that polls the input and the clock.
+// The search record: everything one search owns (statistics, clock, root
+// moves, best line, ordering tables, boards, poll counters), the limits and
+// settings it is given, the control that commands change while it runs, and
+// the hooks through which it reports and polls. Nothing here is engine-wide:
+// whoever runs a search owns its record, so several could exist at once.
 #pragma once
 
 #include <cstdint>
 
 #include "base/score.h"
+#include "board/board.h"
 #include "board/types.h"
+#include "eval/evaluate.h"
 #include "movegen/move_list.h"
+#include "search/ordering.h"
 #include "search/pv.h"
 
-struct EvalCache;
+struct HashTable;
 
 inline constexpr int CHECK_PERIOD = 100000;       // nodes between two periodic checks
 inline constexpr double PROGRESS_INTERVAL = 1.0;  // seconds between progress lines
@@ -23,41 +28,20 @@ struct Stopwatch {
     bool running;
 };
 
+// What "go" asks for. The search reads it and never writes it.
 struct SearchLimits {
-    bool depth_limited;
-    int depth_limit;
-    bool time_limited;
-    double time_limit;  // seconds
-    // The search is being abandoned: set by the periodic check, and every
-    // search function returns at once on seeing it, storing and recording
-    // nothing on the way up, so the driver keeps what the root had recorded.
-    bool abort_search;
-    bool iteration_done;
-    bool stop_requested;
-    int check_countdown;
-    int check_period;
-    double last_progress_time;
-};
-
-struct SearchState {
-    Stopwatch stopwatch;
-    std::int64_t nodes;
-    double elapsed;
-    double nps;
-    double cpu_load;
-    MoveList root_list;
-    int current_move;
-    int current_move_index;
-    int best_move;
-    int best_value;
-    int best_bound;
-    int best_depth;
-    Move best_pv[PV_SIZE];
+    bool depth_limited = false;
+    int depth_limit = 0;
+    // Whether the time limit applies from the start; a ponder or infinite
+    // search has it off, and "ponderhit" switches it on (SearchControl).
+    bool time_limited = false;
+    double time_limit = 0.0;  // seconds
 };
 
 enum class NullMoveMode { ALWAYS, FAIL_HIGH, NEVER };
 
-// The search options as read at the start of a search.
+// The search options as read at the start of a search; fixed while it runs.
+// Their defaults live with the option table of whoever runs the search.
 struct SearchSettings {
     bool aspiration_search;
     int aspiration_window;
@@ -75,34 +59,104 @@ inline constexpr int ASPIRATION_WINDOW_MAX = 300;
 inline constexpr int NULL_MOVE_REDUCTION_MIN = 1;
 inline constexpr int NULL_MOVE_REDUCTION_MAX = 3;
 
-extern SearchLimits search_limits;
-extern SearchState search_state;
-extern SearchSettings search_settings;
-// The evaluation's caches of the one search.
-extern EvalCache search_eval_cache;
+// What commands run from the poll change during a search; the search resets
+// it at its start and reads it after every poll.
+struct SearchControl {
+    bool stop_requested;
+    bool time_limited;  // starts as the limits say; "ponderhit" sets it
+};
 
-// A search is running inside "go": a nested "go" arriving through the
-// periodic check is ignored.
-extern bool search_running;
-// The periodic check runs the commands waiting on standard input; off for the
-// bench, whose input is no protocol. The search is the same either way.
-extern bool search_reads_input;
+// The periodic check's own counters.
+struct PollCounters {
+    int check_countdown;  // nodes left until the next check
+    int check_period;
+    double last_progress_time;  // elapsed seconds at the last progress lines
+};
 
-void search_state_reset();
-// Fills search_settings from the option table, values clamped to their ranges.
-void read_search_settings();
+struct SearchStats {
+    std::int64_t nodes;
+    // As of the last refresh (search_update_stats), not live.
+    double elapsed;  // seconds
+    double nps;      // 0 while elapsed is below one second
+    double cpu_load;
+};
+
+// The best line the root has recorded; an abandoned iteration keeps it.
+struct BestLine {
+    int move;  // 0 = none
+    int value;
+    int bound;  // BOUND_UPPER, BOUND_LOWER or BOUND_EXACT; 0 before the first record
+    int depth;  // iteration at which it was recorded
+    Move pv[PV_SIZE];
+};
+
+struct Search;
+
+// How a search talks to whoever runs it. Each call may be null (the bench
+// and the tests pass none); all are made only at the root, between
+// iterations or from the periodic check, never per node. The statistics are
+// fresh when a report is called.
+struct SearchHooks {
+    void* context = nullptr;
+    void (*iteration_start)(void* context, const Search& search, int depth) = nullptr;
+    void (*iteration_done)(void* context, const Search& search, int depth) = nullptr;
+    // A root move is started or re-searched (search.current_move).
+    void (*current_move)(void* context, const Search& search) = nullptr;
+    // The root recorded a new best line (search.best).
+    void (*best_line)(void* context, const Search& search) = nullptr;
+    // At most once per PROGRESS_INTERVAL of search, from the periodic check.
+    void (*progress)(void* context, const Search& search) = nullptr;
+    // Runs the commands waiting on input; they may write search.control.
+    void (*poll)(void* context, Search& search) = nullptr;
+};
+
+struct Search {
+    // The shared transposition table; set by the owner before the first
+    // search, owned elsewhere.
+    HashTable* tt = nullptr;
+
+    // Everything below is (re)set by run_search.
+    SearchHooks* hooks;
+    SearchLimits limits;  // as given, except that a root with one legal move or none gets depth 1
+    SearchSettings settings;
+    SearchControl control;
+    PollCounters poll;
+    // The search is being abandoned: set by the periodic check, and every
+    // search function returns at once on seeing it, storing and recording
+    // nothing on the way up, so the driver keeps what the root had recorded.
+    bool abort_search;
+    bool iteration_done;  // the search is never abandoned before this is set
+
+    Stopwatch stopwatch;
+    SearchStats stats;
+    MoveList root_list;
+    int current_move;
+    int current_move_index;
+    BestLine best;
+    OrderingTables ordering;
+    EvalCache eval_cache;  // kept from search to search, like the engine's tables
+
+    // The position as it was when the search started; every iteration starts
+    // from a fresh copy of it on the search board.
+    Board root_board;
+    Board board;
+};
+
+// Clears the results, statistics, control and counters before a search.
+void search_reset(Search& search);
 
 void stopwatch_start(Stopwatch& watch);
 double stopwatch_elapsed(const Stopwatch& watch);
 double stopwatch_cpu_load(const Stopwatch& watch);
 
-void search_update_stats();
-void send_progress();
+void search_update_stats(Search& search);
+// Refreshes the statistics; reports progress when the interval has passed.
+void send_progress(Search& search);
 // Polls clock and input; sets abort_search when the search must end.
-void periodic_check();
+void periodic_check(Search& search);
 
 // Counted at the entry of every root, main, verification and quiescence node.
-inline void count_node() {
-    search_state.nodes++;
-    search_limits.check_countdown--;
+inline void count_node(Search& search) {
+    search.stats.nodes++;
+    search.poll.check_countdown--;
 }

@@ -13,6 +13,7 @@
 #include "movegen/generate.h"
 #include "movegen/legality.h"
 #include "movegen/move_list.h"
+#include "search/best_child.h"
 #include "search/ordering.h"
 #include "search/pv.h"
 #include "search/qsearch.h"
@@ -49,24 +50,23 @@ void copy_pv(Move* dst, const Move* src) {
     dst[i] = MOVE_NONE;
 }
 
-bool null_move_allowed(const Board& board, int beta, int depth, int node_kind, bool in_check) {
-    if (search_settings.null_move == NullMoveMode::NEVER) return false;
+bool null_move_allowed(const SearchSettings& settings, EvalCache& cache, const Board& board, int beta, int depth,
+                       int node_kind, bool in_check) {
+    if (settings.null_move == NullMoveMode::NEVER) return false;
     if (depth < NULL_MOVE_MIN_DEPTH || node_kind == NODE_PV || in_check) return false;
     if (is_mate_score(beta) || !side_has_pieces(board)) return false;
-    return search_settings.null_move != NullMoveMode::FAIL_HIGH || evaluate_position(board, search_eval_cache) >= beta;
+    return settings.null_move != NullMoveMode::FAIL_HIGH || evaluate_position(board, cache) >= beta;
 }
-
-bool aborted() { return search_limits.abort_search; }
 
 }  // namespace
 
-int child_depth(int move, Board& board, int depth, bool in_check, bool single_reply) {
+int child_depth(const SearchSettings& settings, int move, Board& board, int depth, bool in_check, bool single_reply) {
     int d = depth - 1;
-    const bool single_reply_extension = search_settings.single_reply_extension;
+    const bool single_reply_extension = settings.single_reply_extension;
     if (single_reply_extension && gives_check(board, move)) d++;
     if (!single_reply_extension && in_check) d++;
     if (single_reply_extension && single_reply) d++;
-    if (search_settings.pawn_push_extension && (board.squares[move_from_square(move)] & PAWN_FLAGS)) {
+    if (settings.pawn_push_extension && (board.squares[move_from_square(move)] & PAWN_FLAGS)) {
         const int rank = rank_of(move_to_square(move));
         const bool seventh = board.side == WHITE ? rank == WHITE_SEVENTH_RANK : rank == BLACK_SEVENTH_RANK;
         if (seventh && static_exchange(board, move) >= 0) d++;
@@ -77,7 +77,7 @@ int child_depth(int move, Board& board, int depth, bool in_check, bool single_re
     return d;
 }
 
-int etc_probe(Board& board, Move* pv, int depth, int alpha, int /*beta*/, int height, int node_kind) {
+int etc_probe(Search& s, Board& board, Move* pv, int depth, int alpha, int /*beta*/, int height, int node_kind) {
     pv[0] = MOVE_NONE;
     if (is_draw(board)) return 0;
     AttackInfo info;
@@ -88,8 +88,8 @@ int etc_probe(Board& board, Move* pv, int depth, int alpha, int /*beta*/, int he
     }
     if (board.fifty_count >= FIFTY_MOVE_PLIES) return 0;
     int entry_move, entry_depth, entry_bound, entry_value;
-    if (depth >= 1 && (!search_settings.complete_pv || node_kind != NODE_PV) &&
-        hash_probe(key_low(board), key_high(board), entry_move, entry_depth, entry_bound, entry_value)) {
+    if (depth >= 1 && (!s.settings.complete_pv || node_kind != NODE_PV) &&
+        hash_probe(*s.tt, key_low(board), key_high(board), entry_move, entry_depth, entry_bound, entry_value)) {
         // Only what bounds the child from above helps the parent.
         const int bound = usable_bound(entry_depth, entry_bound, entry_value, depth, false);
         if (bound != 0) {
@@ -97,76 +97,65 @@ int etc_probe(Board& board, Move* pv, int depth, int alpha, int /*beta*/, int he
             if (bound == BOUND_EXACT || ((bound & BOUND_UPPER) && value <= alpha)) return value;
         }
     }
-    return height >= MAX_SEARCH_HEIGHT ? evaluate_position(board, search_eval_cache) : ETC_UNKNOWN;
+    return height >= MAX_SEARCH_HEIGHT ? evaluate_position(board, s.eval_cache) : ETC_UNKNOWN;
 }
 
-int verification_search(Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind,
+int verification_search(Search& s, Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind,
                         int hash_move, int& best_move_out) {
-    // 1.
-    count_node();
+    count_node(s);
     pv[0] = MOVE_NONE;
     AttackInfo info;
     compute_attack_info(info, board);
     best_move_out = MOVE_NONE;
     int best = SCORE_NONE;
 
-    // 2.
     MoveList list;
     gen_pseudo_legal(board, list);
-    score_moves(list, board, height, hash_move);
+    score_moves(s.ordering, list, board, height, hash_move);
 
-    // 3. Every move with the full window.
+    // Every move with the full window; no scout searches.
     Move child_pv[PV_SIZE];
     for (int m = move_list_pick_best(list); m != MOVE_NONE; m = move_list_pick_best(list)) {
         if (!pseudo_move_legal(board, m, info)) continue;
-        const int d = child_depth(m, board, depth, false, false);
+        const int d = child_depth(s.settings, m, board, depth, false, false);
         UndoRecord undo;
         make_move(board, undo, m);
-        const int v = -alpha_beta_search(board, -beta, -alpha, d, height + 1, child_pv, -node_kind);
+        const int v = -alpha_beta_search(s, board, -beta, -alpha, d, height + 1, child_pv, -node_kind);
         unmake_move(board, m, undo);
-        if (aborted()) return 0;
-        if (v > best) {
-            pv_prepend(pv, child_pv, m);
-            best = v;
-            if (v > alpha) {
-                best_move_out = m;
-                if (v >= beta) return best;
-                alpha = v;
-            }
-        }
+        if (s.abort_search) return 0;
+        if (better_child(v, m, child_pv, best, alpha, beta, best_move_out, pv)) return best;
     }
 
-    // 4.
+    // Without a legal move the value is 0.
     return best == SCORE_NONE ? 0 : best;
 }
 
-int alpha_beta_search(Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind) {
-    // 1. The horizon: quiescence counts its own node.
-    if (depth <= 0) return quiescence_search(board, alpha, beta, height, pv, search_settings.checks_at_depth_zero);
+int alpha_beta_search(Search& s, Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind) {
+    // The horizon: quiescence counts its own node.
+    if (depth <= 0) return quiescence_search(s, board, alpha, beta, height, pv, s.settings.checks_at_depth_zero);
 
-    // 2.-4. Count the node; poll at full nodes only.
+    // Count the node; poll at full nodes only.
     const bool full_node = depth >= FULL_NODE_DEPTH || node_kind == NODE_PV;
-    count_node();
+    count_node(s);
     pv[0] = MOVE_NONE;
-    if (full_node && search_limits.check_countdown <= 0) {
-        search_limits.check_countdown += search_limits.check_period;
-        periodic_check();
-        if (aborted()) return 0;
+    if (full_node && s.poll.check_countdown <= 0) {
+        s.poll.check_countdown += s.poll.check_period;
+        periodic_check(s);
+        if (s.abort_search) return 0;
     }
 
-    // 5. Draws.
     if (is_draw(board)) return 0;
 
-    // 6. Mate-distance pruning.
+    // Mate-distance pruning.
     int mate_bound;
     if (mate_distance_prune(height - SCORE_MATE, SCORE_MATE - 1 - height, alpha, beta, mate_bound)) return mate_bound;
 
-    // 7. Transposition table.
+    // The table's move, and its cut-off where the entry is deep enough.
     int hash_move = MOVE_NONE;
     int entry_move, entry_depth, entry_bound, entry_value;
-    if (hash_probe(key_low(board), key_high(board), entry_move, entry_depth, entry_bound, entry_value)) {
+    if (hash_probe(*s.tt, key_low(board), key_high(board), entry_move, entry_depth, entry_bound, entry_value)) {
         hash_move = entry_move;
-        if (!search_settings.complete_pv || node_kind != NODE_PV) {
+        if (!s.settings.complete_pv || node_kind != NODE_PV) {
             const int bound = usable_bound(entry_depth, entry_bound, entry_value, depth, true);
             if (bound != 0) {
                 const int value = score_from_table(entry_value, height);
@@ -177,16 +166,14 @@ int alpha_beta_search(Board& board, int alpha, int beta, int depth, int height, 
         }
     }
 
-    // 8. Height bound.
-    if (height >= MAX_SEARCH_HEIGHT) return evaluate_position(board, search_eval_cache);
+    if (height >= MAX_SEARCH_HEIGHT) return evaluate_position(board, s.eval_cache);
 
-    // 9. Check information.
     AttackInfo info;
     compute_attack_info(info, board);
     const bool in_check = info.checker_count > 0;
     bool single_reply = false;
 
-    // 10. Legal moves up front in check and at full nodes.
+    // Legal moves up front in check and at full nodes.
     MoveList list;
     bool list_is_legal = false;
     if (in_check) {
@@ -201,49 +188,40 @@ int alpha_beta_search(Board& board, int alpha, int beta, int depth, int height, 
         list_is_legal = true;
     }
 
-    // 11.
     const int old_alpha = alpha;
     int best = SCORE_NONE;
     int best_move = MOVE_NONE;
     Move child_pv[PV_SIZE];
     UndoRecord undo;
 
-    // 12. Enhanced transposition cut-off: the children's table entries, in list order.
+    // Enhanced transposition cut-off: the children's table entries, in list order.
     if (depth >= ETC_DEPTH) {
         for (int i = 0; i < list.count; i++) {
             const int m = list.moves[i];
-            const int d = child_depth(m, board, depth, in_check, single_reply);
+            const int d = child_depth(s.settings, m, board, depth, in_check, single_reply);
             make_move(board, undo, m);
-            const int v = -etc_probe(board, child_pv, d, -beta, -alpha, height + 1, -node_kind);
+            const int v = -etc_probe(s, board, child_pv, d, -beta, -alpha, height + 1, -node_kind);
             unmake_move(board, m, undo);
-            if (v > best) {
-                best = v;
-                pv_prepend(pv, child_pv, m);
-                if (v > alpha) {
-                    alpha = v;
-                    best_move = m;
-                    if (v >= beta) goto record;
-                }
-            }
+            if (better_child(v, m, child_pv, best, alpha, beta, best_move, pv)) goto record;
         }
     }
 
-    // 13. Null move, verified in thin endgames where zugzwang is likely.
-    if (null_move_allowed(board, beta, depth, node_kind, in_check)) {
-        const int reduction = search_settings.null_move_reduction;
+    // Null move, verified in thin endgames where zugzwang is likely.
+    if (null_move_allowed(s.settings, s.eval_cache, board, beta, depth, node_kind, in_check)) {
+        const int reduction = s.settings.null_move_reduction;
         const int d = depth - reduction - 1;
         make_null_move(board, undo);
-        const int v = d > 0 ? -alpha_beta_search(board, -beta, -beta + 1, d, height + 1, child_pv, -NODE_SCOUT)
-                            : -quiescence_search(board, -beta, -beta + 1, height + 1, child_pv,
-                                                 search_settings.checks_below_null);
+        const int v =
+            d > 0 ? -alpha_beta_search(s, board, -beta, -beta + 1, d, height + 1, child_pv, -NODE_SCOUT)
+                  : -quiescence_search(s, board, -beta, -beta + 1, height + 1, child_pv, s.settings.checks_below_null);
         unmake_null_move(board, undo);
-        if (aborted()) return 0;
+        if (s.abort_search) return 0;
         if (v >= beta) {
             if (either_side_weak(board) && depth - reduction > 0) {
                 int verified_move = MOVE_NONE;
-                const int t = verification_search(board, alpha, beta, depth - reduction, height, child_pv, NODE_SCOUT,
-                                                  hash_move, verified_move);
-                if (aborted()) return 0;
+                const int t = verification_search(s, board, alpha, beta, depth - reduction, height, child_pv,
+                                                  NODE_SCOUT, hash_move, verified_move);
+                if (s.abort_search) return 0;
                 if (t >= beta) {
                     best = t;
                     best_move = verified_move;
@@ -259,50 +237,43 @@ int alpha_beta_search(Board& board, int alpha, int beta, int depth, int height, 
         }
     }
 
-    // 14. Move loop; elsewhere than full nodes the list is pseudo-legal and
-    // each move is tested when it is picked.
+    // The moves, best first; scout searches after the first, re-searched
+    // with the full window when they land inside it. Elsewhere than at full
+    // nodes the list is pseudo-legal and each move is tested when it is picked.
     if (!in_check && !full_node) gen_pseudo_legal(board, list);
-    score_moves(list, board, height, hash_move);
+    score_moves(s.ordering, list, board, height, hash_move);
     for (int m = move_list_pick_best(list); m != MOVE_NONE; m = move_list_pick_best(list)) {
         if (!list_is_legal && !pseudo_move_legal(board, m, info)) continue;
-        const int d = child_depth(m, board, depth, in_check, single_reply);
+        const int d = child_depth(s.settings, m, board, depth, in_check, single_reply);
         make_move(board, undo, m);
         // Quiescence does not probe the table.
-        if (d > 0) hash_prefetch(key_low(board));
+        if (d > 0) hash_prefetch(*s.tt, key_low(board));
         int v;
         if (best == SCORE_NONE) {
-            v = -alpha_beta_search(board, -beta, -alpha, d, height + 1, child_pv, -node_kind);
+            v = -alpha_beta_search(s, board, -beta, -alpha, d, height + 1, child_pv, -node_kind);
         } else {
             const int scout_kind = node_kind == NODE_PV ? NODE_SCOUT : -node_kind;
-            v = -alpha_beta_search(board, -alpha - 1, -alpha, d, height + 1, child_pv, scout_kind);
-            if (!aborted() && alpha < v && v < beta)
-                v = -alpha_beta_search(board, -beta, -alpha, d, height + 1, child_pv, NODE_PV);
+            v = -alpha_beta_search(s, board, -alpha - 1, -alpha, d, height + 1, child_pv, scout_kind);
+            if (!s.abort_search && alpha < v && v < beta)
+                v = -alpha_beta_search(s, board, -beta, -alpha, d, height + 1, child_pv, NODE_PV);
         }
         unmake_move(board, m, undo);
-        if (aborted()) return 0;
-        if (v > best) {
-            pv_prepend(pv, child_pv, m);
-            best = v;
-            if (v > alpha) {
-                alpha = v;
-                best_move = m;
-                if (v >= beta) break;
-            }
-        }
+        if (s.abort_search) return 0;
+        if (better_child(v, m, child_pv, best, alpha, beta, best_move, pv)) break;
     }
 
-    // 15. Every pseudo-legal move was illegal: stalemate.
+    // Every pseudo-legal move was illegal: stalemate.
     if (best == SCORE_NONE) best = 0;
 
 record:
-    // 16.
-    if (best_move != MOVE_NONE) record_good_move(best_move, height, board, depth);
+    // The quiet move that proved best teaches the killers and the history.
+    if (best_move != MOVE_NONE) record_good_move(s.ordering, best_move, height, board, depth);
 
 store:
-    // 17. Fail low gives an upper bound, fail high a lower bound.
+    // Fail low gives an upper bound, fail high a lower bound.
     {
         const int bound = (best > old_alpha ? BOUND_LOWER : 0) | (best < beta ? BOUND_UPPER : 0);
-        hash_store(key_low(board), key_high(board), best_move, depth, bound, score_to_table(best, height));
+        hash_store(*s.tt, key_low(board), key_high(board), best_move, depth, bound, score_to_table(best, height));
     }
     return best;
 }

@@ -6,6 +6,8 @@
 #include "board/types.h"
 
 struct Board;
+struct Search;
+struct SearchSettings;
 
 // Only whether node_kind is NODE_PV is tested; other nodes carry +1 or -1,
 // the sign flipping from parent to child.
@@ -15,9 +17,9 @@ inline constexpr int NODE_SCOUT = 1;
 // What etc_probe returns when it knows nothing (the parent sees -32767).
 inline constexpr int ETC_UNKNOWN = 32767;
 
-int alpha_beta_search(Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind);
-int verification_search(Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind,
+int alpha_beta_search(Search& s, Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind);
+int verification_search(Search& s, Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind,
                         int hash_move, int& best_move_out);
-int etc_probe(Board& board, Move* pv, int depth, int alpha, int beta, int height, int node_kind);
+int etc_probe(Search& s, Board& board, Move* pv, int depth, int alpha, int beta, int height, int node_kind);
 // Called before the move is made; the result lies in [0, depth].
-int child_depth(int move, Board& board, int depth, bool in_check, bool single_reply);
+int child_depth(const SearchSettings& settings, int move, Board& board, int depth, bool in_check, bool single_reply);

@@ -61,11 +61,11 @@ TEST_F(SearchTest, ChildDepthExtensions) {
     for (const Case& c : cases) {
         set_option("SingleReply Extension", c.single_reply_extension ? "true" : "false");
         set_option("PawnPush Extension", c.pawn_push_extension ? "true" : "false");
-        read_search_settings();
+        const SearchSettings settings = search_settings_from_options();
         Board board;
         board_from_fen(board, c.fen);
         const int move = move_from_text(c.move, board);
-        EXPECT_EQ(child_depth(move, board, c.depth, c.in_check, c.single_reply), c.expected) << c.name;
+        EXPECT_EQ(child_depth(settings, move, board, c.depth, c.in_check, c.single_reply), c.expected) << c.name;
     }
 }
 
@@ -88,56 +88,15 @@ TEST(AspirationWindow, WindowAroundThePreviousValue) {
     }
 }
 
-TEST_F(SearchTest, OptionValuesAreClampedToTheirRanges) {
-    set_option("Aspiration Window", "0");
-    set_option("NullMove Reduction", "9");
-    read_search_settings();
-    EXPECT_EQ(search_settings.aspiration_window, 1);
-    EXPECT_EQ(search_settings.null_move_reduction, 3);
-    set_option("Aspiration Window", "-40");
-    set_option("NullMove Reduction", "-2");
-    read_search_settings();
-    EXPECT_EQ(search_settings.aspiration_window, 1);
-    EXPECT_EQ(search_settings.null_move_reduction, 1);
-    set_option("Aspiration Window", "100000");
-    read_search_settings();
-    EXPECT_EQ(search_settings.aspiration_window, 300);
-}
-
-TEST_F(SearchTest, ChecksInQuiescenceAndNullMoveReadings) {
-    struct Case {
-        const char* checks;
-        int at_depth_zero, below_null;
-    };
-    const Case cases[] = {{"Always", 1, 1}, {"after nullmove", 0, 1}, {"NEVER", 0, 0}, {"whatever", 1, 1}};
-    for (const Case& c : cases) {
-        set_option("Checks in Quiescence", c.checks);
-        read_search_settings();
-        EXPECT_EQ(search_settings.checks_at_depth_zero, c.at_depth_zero) << c.checks;
-        EXPECT_EQ(search_settings.checks_below_null, c.below_null) << c.checks;
-    }
-    set_option("NullMove", "never");
-    read_search_settings();
-    EXPECT_EQ(search_settings.null_move, NullMoveMode::NEVER);
-    set_option("NullMove", "ALWAYS");
-    read_search_settings();
-    EXPECT_EQ(search_settings.null_move, NullMoveMode::ALWAYS);
-    set_option("NullMove", "sometimes");
-    read_search_settings();
-    EXPECT_EQ(search_settings.null_move, NullMoveMode::FAIL_HIGH);
-}
-
 // A root search called directly, the way the driver prepares it.
 struct RootFixture {
+    Search& search;
     Board board;
     MoveList list;
-    explicit RootFixture(const char* fen) {
+    explicit RootFixture(const char* fen) : search(search_test_start()) {
         board_from_fen(board, fen);
         perft_legal_moves(board, list);
-        read_search_settings();
-        hash_clear();
-        hash_new_search(1);
-        search_state_reset();
+        hash_new_search(*search.tt, 1);
     }
     std::vector<int> moves() const { return std::vector<int>(list.moves, list.moves + list.count); }
 };
@@ -145,10 +104,10 @@ struct RootFixture {
 TEST_F(SearchTest, RootSearchAllMovesFailLow) {
     RootFixture root(START_FEN);
     const std::vector<int> before = root.moves();
-    const int best = root_search(root.list, root.board, 5000, 5001, 3, 0, false);
+    const int best = root_search(root.search, root.list, root.board, 5000, 5001, 3, 0, false);
     EXPECT_LE(best, 5000);
-    EXPECT_EQ(search_state.best_move, before[0]);
-    EXPECT_EQ(search_state.best_bound, BOUND_UPPER);
+    EXPECT_EQ(root.search.best.move, before[0]);
+    EXPECT_EQ(root.search.best.bound, BOUND_UPPER);
     EXPECT_EQ(root.moves(), before);
     for (int i = 0; i < root.list.count; i++) EXPECT_EQ(root.list.scores[i], 5000);
 }
@@ -165,9 +124,9 @@ TEST_F(SearchTest, RootSearchLaterMoveFailsHigh) {
     ASSERT_EQ(order.size(), static_cast<std::size_t>(root.list.count));
     for (int i = 0; i < root.list.count; i++) root.list.moves[i] = static_cast<Move>(order[i]);
 
-    root_search(root.list, root.board, 0, 100, 2, 0, false);
-    EXPECT_EQ(search_state.best_move, capture);
-    EXPECT_EQ(search_state.best_bound, BOUND_LOWER);
+    root_search(root.search, root.list, root.board, 0, 100, 2, 0, false);
+    EXPECT_EQ(root.search.best.move, capture);
+    EXPECT_EQ(root.search.best.bound, BOUND_LOWER);
     // The fail-high move first with beta, then the moves searched before it
     // with old alpha, then the unreached ones, each group in its old order.
     EXPECT_EQ(root.list.moves[0], capture);
@@ -185,9 +144,9 @@ TEST_F(SearchTest, RootSearchLaterMoveFailsHigh) {
 TEST_F(SearchTest, RootSearchOfAnEmptyListRecordsNothing) {
     RootFixture root("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
     ASSERT_EQ(root.list.count, 0);
-    EXPECT_EQ(root_search(root.list, root.board, -SCORE_MATE, SCORE_MATE, 1, 0, true), SCORE_NONE);
-    EXPECT_EQ(search_state.best_move, MOVE_NONE);
-    EXPECT_EQ(search_state.best_bound, 0);
+    EXPECT_EQ(root_search(root.search, root.list, root.board, -SCORE_MATE, SCORE_MATE, 1, 0, true), SCORE_NONE);
+    EXPECT_EQ(root.search.best.move, MOVE_NONE);
+    EXPECT_EQ(root.search.best.bound, 0);
 }
 
 TEST(CaptureIsGood, ValueComparisonOfVictimAndMover) {
@@ -223,16 +182,16 @@ QuiescenceOutcome quiesce(const char* fen, int checks_left, int alpha = -SCORE_M
                           int height = 0) {
     Board board;
     board_from_fen(board, fen);
-    search_state.nodes = 0;
+    Search& search = search_test_start();
     Move pv[PV_SIZE];
-    const int value = quiescence_search(board, alpha, beta, height, pv, checks_left);
-    return {value, search_state.nodes, pv[0]};
+    const int value = quiescence_search(search, board, alpha, beta, height, pv, checks_left);
+    return {value, search.stats.nodes, pv[0]};
 }
 
 int static_value(const char* fen) {
     Board board;
     board_from_fen(board, fen);
-    return evaluate_position(board, search_eval_cache);
+    return evaluate_position(board, test_search().search.eval_cache);
 }
 
 TEST_F(SearchTest, QuiescenceCases) {
@@ -305,9 +264,10 @@ TEST_F(SearchTest, DrawsScoreZero) {
     EXPECT_EQ(search_position("4k3/8/8/8/8/8/8/Q3K3 w - - 100 80", 4).best_value, 0);
 
     // Black is a rook up, but White's only move repeats a position of the game.
-    board_from_fen(game_board, "7r/8/8/8/8/1pk5/8/K7 w - - 0 1");
-    play_moves(game_board, "a1b1 h8h7 b1a1 h7h8");
-    const SearchOutcome r = search_game_board(6);
+    Board game;
+    board_from_fen(game, "7r/8/8/8/8/1pk5/8/K7 w - - 0 1");
+    play_moves(game, "a1b1 h8h7 b1a1 h7h8");
+    const SearchOutcome r = search_board(game, 6);
     EXPECT_EQ(move_text(r.best_move), "a1b1");
     EXPECT_EQ(r.best_value, 0);
 }
@@ -316,8 +276,8 @@ TEST_F(SearchTest, SingleLegalMoveIsSearchedToDepthOneOnly) {
     const SearchOutcome r = search_position("7r/8/8/8/8/1pk5/8/K7 w - - 0 1", 12);
     EXPECT_EQ(move_text(r.best_move), "a1b1");
     EXPECT_EQ(r.best_depth, 1);
-    EXPECT_EQ(search_limits.depth_limit, 1);
-    EXPECT_TRUE(search_limits.iteration_done);
+    EXPECT_EQ(test_search().search.limits.depth_limit, 1);
+    EXPECT_TRUE(test_search().search.iteration_done);
 }
 
 TEST_F(SearchTest, MatedOrStalemateRootRecordsNoMove) {
@@ -326,7 +286,7 @@ TEST_F(SearchTest, MatedOrStalemateRootRecordsNoMove) {
         const SearchOutcome r = search_position(fen, 5);
         EXPECT_EQ(r.best_move, MOVE_NONE);
         EXPECT_EQ(r.nodes, 1);
-        EXPECT_EQ(search_state.best_pv[0], MOVE_NONE);
+        EXPECT_EQ(test_search().search.best.pv[0], MOVE_NONE);
     }
 }
 
@@ -338,15 +298,17 @@ TEST_F(SearchTest, RepeatedSearchesFromFreshStateAgreeNodeForNode) {
 #else
     const int depth = 6;
 #endif
+    static Board board, before;
     for (const char* fen : fens) {
-        const SearchOutcome a = search_position(fen, depth);
-        const Board before = game_board;
-        const SearchOutcome b = search_game_board(depth);
+        board_from_fen(board, fen);
+        before = board;
+        const SearchOutcome a = search_board(board, depth);
+        const SearchOutcome b = search_board(board, depth);
         EXPECT_EQ(a.nodes, b.nodes) << fen;
         EXPECT_EQ(a.best_move, b.best_move) << fen;
         EXPECT_EQ(a.best_value, b.best_value) << fen;
-        // The game position is never changed by a search.
-        EXPECT_TRUE(game_board == before) << fen;
+        // The root position is never changed by a search.
+        EXPECT_TRUE(board == before) << fen;
     }
 }
 

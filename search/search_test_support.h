@@ -1,5 +1,5 @@
 // Test helpers for the search: the engine's start-up state in the test
-// process, options by name, and one search of a FEN to a fixed depth.
+// process, options by name, and one search of a position to a fixed depth.
 #pragma once
 
 #include <cstdint>
@@ -12,23 +12,33 @@
 #include "search/tt.h"
 #include "shell/options.h"
 #include "shell/position.h"
-#include "shell/reports.h"
 
-// The state of a freshly started engine: tables, options at their defaults,
-// a table of the default size, and a search that neither prints nor reads input.
-inline void search_test_start() {
-    static bool table_ready = false;
-    if (!table_ready) {
-        options_init();
-        hash_reset_empty();
-        hash_alloc();
-        table_ready = true;
-    }
+// The test process's search: a table of the engine's default size, one
+// search record on it, and no hooks (no reports, no input).
+struct TestSearch {
+    HashTable table{};
+    Search search{};
+    SearchHooks hooks{};
+};
+
+inline TestSearch& test_search() {
+    static TestSearch state;
+    return state;
+}
+
+// The state of a freshly started engine: options at their defaults, an
+// empty table and a reset search record.
+inline Search& search_test_start() {
+    TestSearch& t = test_search();
     options_init();
-    hash_clear();
-    search_state_reset();
-    reports_silent = true;
-    search_reads_input = false;
+    hash_alloc(t.table, option_int("Hash"));
+    t.search.tt = &t.table;
+    hash_clear(t.table);
+    search_reset(t.search);
+    t.search.hooks = &t.hooks;
+    t.search.settings = search_settings_from_options();
+    ordering_clear(t.search.ordering);
+    return t.search;
 }
 
 inline void set_option(const std::string& name, const std::string& value) {
@@ -44,20 +54,22 @@ struct SearchOutcome {
     std::int64_t nodes;
 };
 
-// One "go depth" on the game position from a cleared table, under the current options.
-inline SearchOutcome search_game_board(int depth) {
-    hash_clear();
-    search_state_reset();
-    search_limits.depth_limited = true;
-    search_limits.depth_limit = depth;
-    run_search();
-    return {search_state.best_move, search_state.best_value, search_state.best_bound, search_state.best_depth,
-            search_state.nodes};
+// One "go depth" on the position from a cleared table, under the current options.
+inline SearchOutcome search_board(const Board& board, int depth) {
+    TestSearch& t = test_search();
+    hash_clear(t.table);
+    SearchLimits limits;
+    limits.depth_limited = true;
+    limits.depth_limit = depth;
+    run_search(t.search, board, limits, search_settings_from_options(), t.hooks);
+    const Search& s = t.search;
+    return {s.best.move, s.best.value, s.best.bound, s.best.depth, s.stats.nodes};
 }
 
 inline SearchOutcome search_position(const char* fen, int depth) {
-    board_from_fen(game_board, fen);
-    return search_game_board(depth);
+    static Board board;
+    board_from_fen(board, fen);
+    return search_board(board, depth);
 }
 
 inline std::string move_text(int move) {

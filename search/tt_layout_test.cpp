@@ -11,29 +11,33 @@
 
 namespace {
 
+// The test process's table, as search_test_start leaves it.
+HashTable& table() { return test_search().table; }
+
 constexpr std::uintptr_t CACHE_LINE = 64;
 
 TEST(HashTableLayout, EntriesStartOnACacheLine) {
     search_test_start();
-    ASSERT_NE(hash_table.entries, nullptr);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(hash_table.entries) % CACHE_LINE, 0u);
+    ASSERT_NE(table().entries, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(table().entries) % CACHE_LINE, 0u);
     // The whole table is usable: the last slot keeps what is stored there.
-    const std::uint32_t last_home = static_cast<std::uint32_t>(hash_table.mask);
-    hash_store(last_home, 7, 0x123, 5, BOUND_EXACT, 42);
+    const std::uint32_t last_home = static_cast<std::uint32_t>(table().mask);
+    hash_store(table(), last_home, 7, 0x123, 5, BOUND_EXACT, 42);
     int move, depth, bound, value;
-    ASSERT_TRUE(hash_probe(last_home, 7, move, depth, bound, value));
+    ASSERT_TRUE(hash_probe(table(), last_home, 7, move, depth, bound, value));
     EXPECT_EQ(move, 0x123);
     EXPECT_EQ(value, 42);
 }
 
 TEST(HashTableLayout, PrefetchChangesNothing) {
     search_test_start();
-    hash_store(12345, 678, 0x456, 3, BOUND_LOWER, -9);
-    const std::size_t bytes = static_cast<std::size_t>(hash_table.size) * sizeof(HashEntry);
+    hash_store(table(), 12345, 678, 0x456, 3, BOUND_LOWER, -9);
+    const std::size_t bytes = static_cast<std::size_t>(table().size) * sizeof(HashEntry);
     std::vector<unsigned char> before(bytes);
-    std::memcpy(before.data(), hash_table.entries, bytes);
-    for (std::uint32_t key : {0u, 12345u, 0xFFFFFFFFu, static_cast<std::uint32_t>(hash_table.mask)}) hash_prefetch(key);
-    EXPECT_EQ(std::memcmp(before.data(), hash_table.entries, bytes), 0);
+    std::memcpy(before.data(), table().entries, bytes);
+    for (std::uint32_t key : {0u, 12345u, 0xFFFFFFFFu, static_cast<std::uint32_t>(table().mask)})
+        hash_prefetch(table(), key);
+    EXPECT_EQ(std::memcmp(before.data(), table().entries, bytes), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The "go" command with its time rule, "stop", "ponderhit", and the two flags
-// that hold a finished search's best move back.
+// The "go" command: its line read into parameters, the time rule that turns
+// them into limits, the search run, and "stop" and "ponderhit" with the two
+// flags that hold a finished search's best move back.
 #include "shell/go.h"
 
 #include <climits>
@@ -12,13 +13,10 @@
 #include "search/driver.h"
 #include "search/records.h"
 #include "search/tt.h"
-#include "shell/console.h"
-#include "shell/position.h"
+#include "shell/engine.h"
+#include "shell/options.h"
 #include "shell/reports.h"
 #include "shell/uci.h"
-
-bool hold_bestmove = false;
-bool bestmove_pending = false;
 
 namespace {
 
@@ -26,13 +24,6 @@ constexpr int DEFAULT_MOVES_TO_GO = 30;
 constexpr double TIME_RESERVE = 1.0;  // seconds always kept on the clock
 constexpr double SECONDS_PER_MILLISECOND = 0.001;
 constexpr int DECIMAL = 10;
-
-struct GoParameters {
-    double binc = -1.0, btime = -1.0, winc = -1.0, wtime = -1.0, movetime = -1.0;
-    int depth = -1, mate = -1, movestogo = -1;
-    std::int64_t nodes = -1;
-    bool infinite = false, ponder = false;
-};
 
 bool is_blank(char c) { return c == ' '; }
 
@@ -63,7 +54,9 @@ std::int64_t word_to_int64(const char* word) { return std::strtoll(word, nullptr
 
 double word_to_seconds(const char* word) { return word_to_int(word) * SECONDS_PER_MILLISECOND; }
 
-GoParameters read_go_line(const char* line) {
+}  // namespace
+
+GoParameters parse_go_line(const char* line) {
     GoParameters p;
     const char* cursor = line;
     const char* word = nullptr;
@@ -90,7 +83,10 @@ GoParameters read_go_line(const char* line) {
         if (keyword == nullptr) continue;
         const char* argument = nullptr;
         int argument_length = 0;
-        if (!next_word(cursor, argument, argument_length)) fatal_error("parse_go(): missing argument");
+        if (!next_word(cursor, argument, argument_length)) {
+            p.missing_argument = true;
+            return p;
+        }
 
         if (text_equal(keyword, "binc"))
             p.binc = word_to_seconds(argument);
@@ -114,8 +110,6 @@ GoParameters read_go_line(const char* line) {
     return p;
 }
 
-}  // namespace
-
 double go_time_limit(double time, double inc, int movestogo) {
     if (movestogo <= 0) movestogo = DEFAULT_MOVES_TO_GO;
     if (inc < 0.0) inc = 0.0;
@@ -126,68 +120,72 @@ double go_time_limit(double time, double inc, int movestogo) {
     return limit;
 }
 
-void parse_go(const char* line) {
-    // A "go" during a search breaks the protocol; the running search goes on untouched.
-    if (search_running) return;
-
-    const GoParameters p = read_go_line(line);
-    hash_alloc();
-    search_state_reset();
-
+SearchLimits go_limits(const GoParameters& p, int side) {
+    SearchLimits limits;
     if (p.depth >= 0) {
-        search_limits.depth_limited = true;
-        search_limits.depth_limit = p.depth;
+        limits.depth_limited = true;
+        limits.depth_limit = p.depth;
     } else if (p.mate >= 0) {
-        search_limits.depth_limited = true;
+        limits.depth_limited = true;
         const long long plies = 2LL * p.mate - 1;
-        search_limits.depth_limit = plies > INT_MAX ? INT_MAX : static_cast<int>(plies);
+        limits.depth_limit = plies > INT_MAX ? INT_MAX : static_cast<int>(plies);
     }
 
-    const bool white = game_board.side == WHITE;
+    const bool white = side == WHITE;
     const double time = white ? p.wtime : p.btime;
     const double inc = white ? p.winc : p.binc;
     if (p.movetime >= 0.0) {
-        search_limits.time_limited = true;
-        search_limits.time_limit = p.movetime;
+        limits.time_limited = true;
+        limits.time_limit = p.movetime;
     } else if (time >= 0.0) {
-        search_limits.time_limited = true;
-        search_limits.time_limit = go_time_limit(time, inc, p.movestogo);
+        limits.time_limited = true;
+        limits.time_limit = go_time_limit(time, inc, p.movestogo);
     }
-
     // The limit stays computed for a later "ponderhit".
-    if (p.infinite || p.ponder) {
-        search_limits.time_limited = false;
-        hold_bestmove = true;
-    } else {
-        hold_bestmove = false;
-    }
-    bestmove_pending = false;
+    if (p.infinite || p.ponder) limits.time_limited = false;
+    return limits;
+}
 
-    run_search();
-    search_update_stats();
+void go_command(Engine& engine, const char* line) {
+    // A "go" during a search breaks the protocol; the running search goes on untouched.
+    if (engine.searching) return;
 
-    if (hold_bestmove)
-        bestmove_pending = true;
+    const GoParameters p = parse_go_line(line);
+    if (p.missing_argument) fatal_error("parse_go(): missing argument");
+    hash_alloc(engine.tt, option_int("Hash"));
+    const SearchLimits limits = go_limits(p, engine.game_board.side);
+    engine.hold_bestmove = p.infinite || p.ponder;
+    engine.bestmove_pending = false;
+
+    // Commands that arrive meanwhile run inside the search, and may clear
+    // hold_bestmove or stop the search.
+    engine.searching = true;
+    run_search(engine.search, engine.game_board, limits, search_settings_from_options(), engine.hooks);
+    engine.searching = false;
+
+    if (engine.hold_bestmove)
+        engine.bestmove_pending = true;
     else
-        send_bestmove();
+        send_bestmove(engine.search);
 }
 
-void stop_command() {
-    hold_bestmove = false;
-    if (bestmove_pending) {
-        bestmove_pending = false;
-        send_bestmove();
+void stop_command(Engine& engine) {
+    engine.hold_bestmove = false;
+    if (engine.bestmove_pending) {
+        engine.bestmove_pending = false;
+        send_bestmove(engine.search);
     } else {
-        search_limits.stop_requested = true;
+        engine.search.control.stop_requested = true;
     }
 }
 
-void ponderhit_command() {
-    hold_bestmove = false;
-    if (bestmove_pending) {
-        bestmove_pending = false;
-        send_bestmove();
+void ponderhit_command(Engine& engine) {
+    engine.hold_bestmove = false;
+    if (engine.bestmove_pending) {
+        engine.bestmove_pending = false;
+        send_bestmove(engine.search);
     } else {
-        search_limits.time_limited = true;
+        // The time limit computed by the "go" line applies from now on.
+        engine.search.control.time_limited = true;
     }
 }

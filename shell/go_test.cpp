@@ -1,30 +1,111 @@
-// The time rule of "go": the worked values and the defaults for missing fields.
+// The "go" command as data: a line read into parameters, and the parameters
+// turned into limits for either side, with the time rule's worked values.
 #include "shell/go.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
+#include "board/types.h"
+
 namespace {
 
-TEST(GoTimeLimit, WorkedValues) {
+TEST(ParseGoLine, WordsAndArguments) {
     struct Case {
-        double time, inc;
-        int movestogo;
-        double limit;
+        const char* line;
+        GoParameters expected;
     };
     const Case cases[] = {
-        {300.0, 0.0, 30, 299.0 / 30},
-        {300.0, 2.0, 30, (299.0 + 2.0 * 29) / 30},
-        {60.0, 0.0, 1, 59.0},
-        {0.5, 0.0, 30, 0.0},
-        {0.0, 0.0, 30, 0.0},
-        // No "movestogo" (-1) or 0 means 30; a missing increment (-1) means 0.
-        {300.0, -1.0, -1, 299.0 / 30},
-        {300.0, 0.0, 0, 299.0 / 30},
-        // A huge increment is held to the time left after the reserve.
-        {10.0, 100.0, 30, 9.0},
+        {"go", {}},
+        {"go ", {}},
+        {"go depth 5", {.depth = 5}},
+        {"go  wtime 300000   btime 1500 winc 2000 binc 0 movestogo 12",
+         {.binc = 0.0, .btime = 1.5, .winc = 2.0, .wtime = 300.0, .movestogo = 12}},
+        {"go movetime 250 mate 3", {.movetime = 0.25, .mate = 3}},
+        {"go infinite", {.infinite = true}},
+        {"go ponder wtime 1000", {.wtime = 1.0, .ponder = true}},
+        {"go nodes 9000000000", {.nodes = 9000000000LL}},
+        // A repeated keyword overwrites; a non-number reads as 0; words that
+        // are no keyword, and the moves after "searchmoves", are skipped.
+        {"go depth 3 depth 7", {.depth = 7}},
+        {"go wtime soon", {.wtime = 0.0}},
+        {"go searchmoves e2e4 d2d4 depth 2", {.depth = 2}},
+        {"go Depth 4 fast", {}},
+        // Keywords are whole words.
+        {"go depths 4", {}},
+        // Out of range numbers are held in the int range.
+        {"go depth 99999999999", {.depth = std::numeric_limits<int>::max()}},
+        // A keyword that ends the line lacks its argument; what came before stays.
+        {"go depth 4 wtime", {.depth = 4, .missing_argument = true}},
+        {"go depth", {.missing_argument = true}},
     };
-    for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(go_time_limit(c.time, c.inc, c.movestogo), c.limit) << c.time << " " << c.inc;
+    for (const Case& c : cases) {
+        const GoParameters p = parse_go_line(c.line);
+        const GoParameters& e = c.expected;
+        EXPECT_DOUBLE_EQ(p.binc, e.binc) << c.line;
+        EXPECT_DOUBLE_EQ(p.btime, e.btime) << c.line;
+        EXPECT_DOUBLE_EQ(p.winc, e.winc) << c.line;
+        EXPECT_DOUBLE_EQ(p.wtime, e.wtime) << c.line;
+        EXPECT_DOUBLE_EQ(p.movetime, e.movetime) << c.line;
+        EXPECT_EQ(p.depth, e.depth) << c.line;
+        EXPECT_EQ(p.mate, e.mate) << c.line;
+        EXPECT_EQ(p.movestogo, e.movestogo) << c.line;
+        EXPECT_EQ(p.nodes, e.nodes) << c.line;
+        EXPECT_EQ(p.infinite, e.infinite) << c.line;
+        EXPECT_EQ(p.ponder, e.ponder) << c.line;
+        EXPECT_EQ(p.missing_argument, e.missing_argument) << c.line;
+    }
+}
+
+// The worked values of the time rule and the other ways a "go" line sets the
+// limits, for the side to move.
+TEST(GoLimits, FromParametersSideAndClock) {
+    struct Case {
+        const char* name;
+        GoParameters params;
+        int side;
+        SearchLimits expected;
+    };
+    constexpr double UNSET = 0.0;
+    const Case cases[] = {
+        {"nothing", {}, WHITE, {false, 0, false, UNSET}},
+        {"300 s", {.wtime = 300.0}, WHITE, {false, 0, true, 299.0 / 30}},
+        {"300 s and 2 s a move", {.winc = 2.0, .wtime = 300.0}, WHITE, {false, 0, true, (299.0 + 2.0 * 29) / 30}},
+        {"60 s, one move to go", {.wtime = 60.0, .movestogo = 1}, WHITE, {false, 0, true, 59.0}},
+        {"half a second", {.wtime = 0.5}, WHITE, {false, 0, true, 0.0}},
+        {"no time left", {.wtime = 0.0}, WHITE, {false, 0, true, 0.0}},
+        {"movestogo 0 counts as 30", {.wtime = 300.0, .movestogo = 0}, WHITE, {false, 0, true, 299.0 / 30}},
+        {"a huge increment is held to the time left", {.winc = 100.0, .wtime = 10.0}, WHITE, {false, 0, true, 9.0}},
+        {"black reads its own clock",
+         {.binc = 2.0, .btime = 300.0, .wtime = 5.0},
+         BLACK,
+         {false, 0, true, (299.0 + 2.0 * 29) / 30}},
+        {"only the opponent's clock", {.btime = 300.0}, WHITE, {false, 0, false, UNSET}},
+        {"a negative own time is no limit", {.wtime = -5.0}, WHITE, {false, 0, false, UNSET}},
+        {"movetime wins over the clock", {.wtime = 300.0, .movetime = 2.5}, WHITE, {false, 0, true, 2.5}},
+        {"movetime 0", {.movetime = 0.0}, WHITE, {false, 0, true, 0.0}},
+        {"depth", {.depth = 5}, WHITE, {true, 5, false, UNSET}},
+        {"depth 0", {.depth = 0}, WHITE, {true, 0, false, UNSET}},
+        {"mate 2 is three plies", {.mate = 2}, WHITE, {true, 3, false, UNSET}},
+        {"mate 0", {.mate = 0}, WHITE, {true, -1, false, UNSET}},
+        {"depth wins over mate", {.depth = 4, .mate = 2}, WHITE, {true, 4, false, UNSET}},
+        {"huge mate",
+         {.mate = std::numeric_limits<int>::max()},
+         WHITE,
+         {true, std::numeric_limits<int>::max(), false, UNSET}},
+        // Held searches keep their limit computed but off, for "ponderhit".
+        {"infinite with movetime", {.movetime = 3.0, .infinite = true}, WHITE, {false, 0, false, 3.0}},
+        {"ponder on the clock", {.wtime = 300.0, .ponder = true}, WHITE, {false, 0, false, 299.0 / 30}},
+        {"nodes limit nothing", {.nodes = 1000}, WHITE, {false, 0, false, UNSET}},
+    };
+    for (const Case& c : cases) {
+        const SearchLimits l = go_limits(c.params, c.side);
+        EXPECT_EQ(l.depth_limited, c.expected.depth_limited) << c.name;
+        EXPECT_EQ(l.depth_limit, c.expected.depth_limit) << c.name;
+        EXPECT_EQ(l.time_limited, c.expected.time_limited) << c.name;
+        EXPECT_DOUBLE_EQ(l.time_limit, c.expected.time_limit) << c.name;
+    }
 }
 
 }  // namespace

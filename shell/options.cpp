@@ -50,6 +50,8 @@ void store_value(OptionEntry& entry, const char* value) {
     entry.value = copy_string(value);
 }
 
+int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
@@ -124,4 +126,31 @@ void setoption_command(char* line) {
     OptionEntry* entry = option_lookup(name);
     if (entry == nullptr) return;
     store_value(*entry, value);
+}
+
+SearchSettings search_settings_from_options() {
+    SearchSettings s;
+    s.aspiration_search = option_bool("Aspiration Search");
+    s.aspiration_window = clamp(option_int("Aspiration Window"), ASPIRATION_WINDOW_MIN, ASPIRATION_WINDOW_MAX);
+    s.complete_pv = option_bool("Complete PV");
+
+    const char* null_move = option_value("NullMove");
+    if (text_equal_nocase(null_move, "Always"))
+        s.null_move = NullMoveMode::ALWAYS;
+    else if (text_equal_nocase(null_move, "Never"))
+        s.null_move = NullMoveMode::NEVER;
+    else
+        s.null_move = NullMoveMode::FAIL_HIGH;
+    s.null_move_reduction = clamp(option_int("NullMove Reduction"), NULL_MOVE_REDUCTION_MIN, NULL_MOVE_REDUCTION_MAX);
+
+    s.pawn_push_extension = option_bool("PawnPush Extension");
+    s.single_reply_extension = option_bool("SingleReply Extension");
+
+    // Unrecognised text behaves as "Always".
+    const char* checks = option_value("Checks in Quiescence");
+    const bool after_null_only = text_equal_nocase(checks, "After NullMove");
+    const bool never = text_equal_nocase(checks, "Never");
+    s.checks_at_depth_zero = (after_null_only || never) ? 0 : 1;
+    s.checks_below_null = never ? 0 : 1;
+    return s;
 }

@@ -1,6 +1,8 @@
 // The UCI option table: values stored as text, converted by their readers.
 #pragma once
 
+#include "search/records.h"
+
 struct OptionEntry {
     const char* name;
     char* value;
@@ -15,3 +17,6 @@ int option_int(const char* name);
 bool text_equal_nocase(const char* a, const char* b);
 char* copy_string(const char* text);
 void setoption_command(char* line);
+
+// The search options as a search reads them, integers clamped to their ranges.
+SearchSettings search_settings_from_options();

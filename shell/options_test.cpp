@@ -1,5 +1,6 @@
 // The option table: defaults, lookup without regard to case, the readers'
-// conversions, and how "setoption" lines are taken apart.
+// conversions, how "setoption" lines are taken apart, and the search
+// settings read from the options.
 #include "shell/options.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,43 @@ TEST_F(Options, SetoptionTakesTheLineApart) {
             }
         }
     }
+}
+
+void set_option(const std::string& name, const std::string& value) {
+    std::string line = "setoption name " + name + " value " + value;
+    setoption_command(line.data());
+}
+
+TEST_F(Options, OptionValuesAreClampedToTheirRanges) {
+    set_option("Aspiration Window", "0");
+    set_option("NullMove Reduction", "9");
+    EXPECT_EQ(search_settings_from_options().aspiration_window, 1);
+    EXPECT_EQ(search_settings_from_options().null_move_reduction, 3);
+    set_option("Aspiration Window", "-40");
+    set_option("NullMove Reduction", "-2");
+    EXPECT_EQ(search_settings_from_options().aspiration_window, 1);
+    EXPECT_EQ(search_settings_from_options().null_move_reduction, 1);
+    set_option("Aspiration Window", "100000");
+    EXPECT_EQ(search_settings_from_options().aspiration_window, 300);
+}
+
+TEST_F(Options, ChecksInQuiescenceAndNullMoveReadings) {
+    struct Case {
+        const char* checks;
+        int at_depth_zero, below_null;
+    };
+    const Case cases[] = {{"Always", 1, 1}, {"after nullmove", 0, 1}, {"NEVER", 0, 0}, {"whatever", 1, 1}};
+    for (const Case& c : cases) {
+        set_option("Checks in Quiescence", c.checks);
+        EXPECT_EQ(search_settings_from_options().checks_at_depth_zero, c.at_depth_zero) << c.checks;
+        EXPECT_EQ(search_settings_from_options().checks_below_null, c.below_null) << c.checks;
+    }
+    set_option("NullMove", "never");
+    EXPECT_EQ(search_settings_from_options().null_move, NullMoveMode::NEVER);
+    set_option("NullMove", "ALWAYS");
+    EXPECT_EQ(search_settings_from_options().null_move, NullMoveMode::ALWAYS);
+    set_option("NullMove", "sometimes");
+    EXPECT_EQ(search_settings_from_options().null_move, NullMoveMode::FAIL_HIGH);
 }
 
 }  // namespace

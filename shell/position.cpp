@@ -1,4 +1,4 @@
-// The "position" command, the game position, and moves as coordinate text.
+// The "position" command and moves as coordinate text.
 #include "shell/position.h"
 
 #include <cstring>
@@ -7,8 +7,6 @@
 #include "base/fatal_error.h"
 #include "board/make_move.h"
 #include "movegen/legality.h"
-
-Board game_board;
 
 namespace {
 
@@ -109,7 +107,7 @@ void play_moves(Board& board, const char* text) {
     }
 }
 
-void position_command(const char* line) {
+void position_command(Board& game_board, const char* line) {
     const char* fen = std::strstr(line, "fen ");
     const char* moves = std::strstr(line, "moves ");
     if (fen != nullptr) {

@@ -21,6 +21,8 @@ int sq(const char* text) { return square_at(text[0] - 'a', text[1] - '1'); }
 int mv(const char* from, const char* to, int flags = 0) { return make_move_code(sq(from), sq(to), flags); }
 
 Board reference;
+// The position the commands set, kept from test to test as the engine keeps it.
+Board game_board;
 
 // Equal records up to the valid history keys; slots past history_size hold
 // whatever earlier commands left there.
@@ -50,7 +52,7 @@ const Board& played(const char* fen, std::initializer_list<int> moves) {
 }  // namespace
 
 TEST_F(PositionCommand, StartPositionAndMoves) {
-    position_command("position startpos moves e2e4 e7e5 g1f3");
+    position_command(game_board, "position startpos moves e2e4 e7e5 g1f3");
     const Board& expected =
         played(START_FEN, {mv("e2", "e4", MOVE_DOUBLE_STEP), mv("e7", "e5", MOVE_DOUBLE_STEP), mv("g1", "f3")});
     EXPECT_TRUE(same_position(game_board, expected));
@@ -60,26 +62,26 @@ TEST_F(PositionCommand, StartPositionAndMoves) {
 
     // Without "fen " any word gives the start position; without "moves " nothing is played.
     for (const char* line : {"position startpos", "position", "position anything at all", "position startpos moves "}) {
-        position_command(line);
+        position_command(game_board, line);
         EXPECT_TRUE(same_position(game_board, played(START_FEN, {}))) << line;
     }
 }
 
 TEST_F(PositionCommand, FenEndsBeforeMoves) {
-    position_command("position fen 4k3/8/8/8/8/8/8/4K2R w K - 7 40 moves e1g1 e8d8");
+    position_command(game_board, "position fen 4k3/8/8/8/8/8/8/4K2R w K - 7 40 moves e1g1 e8d8");
     const char* fen = "4k3/8/8/8/8/8/8/4K2R w K - 7 40";
     EXPECT_TRUE(same_position(game_board, played(fen, {mv("e1", "g1", MOVE_CASTLE), mv("e8", "d8")})));
     EXPECT_EQ(game_board.squares[sq("f1")], WHITE_ROOK);
 
-    position_command("position fen 4k3/8/8/8/8/8/8/4K2R b K - 7 40");
+    position_command(game_board, "position fen 4k3/8/8/8/8/8/8/4K2R b K - 7 40");
     EXPECT_TRUE(same_position(game_board, played("4k3/8/8/8/8/8/8/4K2R b K - 7 40", {})));
 }
 
 TEST_F(PositionCommand, BadFenIsFatal) {
-    EXPECT_DEATH(position_command("position fen 4k3/8/8/8/8/8/8/4K2 w - - 0 1"),
+    EXPECT_DEATH(position_command(game_board, "position fen 4k3/8/8/8/8/8/8/4K2 w - - 0 1"),
                  "^board_from_fen\\(\\): bad FEN \\(pos=19\\)\n$");
     // The FEN is cut at the blank before "moves ": here it ends after the placement.
-    EXPECT_DEATH(position_command("position fen 4k3/8/8/8/8/8/8/4K3 moves e1e2"),
+    EXPECT_DEATH(position_command(game_board, "position fen 4k3/8/8/8/8/8/8/4K3 moves e1e2"),
                  "^board_from_fen\\(\\): bad FEN \\(pos=19\\)\n$");
 }
 
@@ -100,7 +102,7 @@ TEST_F(PositionCommand, StopsAtTheFirstTokenThatIsNotALegalMove) {
         "position startpos moves e2e4 e8e7 d7d5",  // own pawn on e7
     };
     for (const char* line : lines) {
-        position_command(line);
+        position_command(game_board, line);
         EXPECT_TRUE(same_position(game_board, after_e4)) << line;
         EXPECT_TRUE(board_is_consistent(game_board)) << line;
     }
@@ -125,7 +127,7 @@ TEST_F(PositionCommand, IllegalMovesStopTheList) {
     };
     for (const auto& c : cases) {
         const std::string line = std::string("position fen ") + fen + " moves " + c.moves;
-        position_command(line.c_str());
+        position_command(game_board, line.c_str());
         EXPECT_EQ(game_board.history_size, c.played) << c.moves;
         EXPECT_TRUE(board_is_consistent(game_board)) << c.moves;
     }
@@ -135,7 +137,7 @@ TEST_F(PositionCommand, ToleratesBlanksAndLineEnds) {
     const Board expected = played(START_FEN, {mv("e2", "e4", MOVE_DOUBLE_STEP), mv("c7", "c5", MOVE_DOUBLE_STEP)});
     for (const char* line : {"position startpos moves e2e4 c7c5", "position startpos moves   e2e4  c7c5  ",
                              "position startpos moves e2e4 c7c5\r"}) {
-        position_command(line);
+        position_command(game_board, line);
         EXPECT_TRUE(same_position(game_board, expected)) << line;
     }
 }
@@ -147,7 +149,7 @@ TEST_F(PositionCommand, LongGamesKeepTheHistoryBounded) {
     const char* cycle[] = {" e1e2", " e8e7", " e2e1", " e7e8"};
     const int plies = 3 * KEY_HISTORY_CAPACITY + 5;
     for (int i = 0; i < plies; i++) line += cycle[i % 4];
-    position_command(line.c_str());
+    position_command(game_board, line.c_str());
 
     EXPECT_TRUE(board_is_consistent(game_board));
     EXPECT_LE(game_board.history_size, KEY_HISTORY_CAPACITY - 256);

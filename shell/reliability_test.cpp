@@ -161,7 +161,8 @@ TEST_F(Reliability, RepetitionsStayRightInGamesPastTheKeyHistory) {
     std::string line = "position startpos moves";
     for (const std::string& move : game.moves) line += " " + move;
     ASSERT_LT(line.size(), 65535u);  // one line for the reader
-    position_command(line.c_str());
+    static Board game_board;
+    position_command(game_board, line.c_str());
     EXPECT_TRUE(game_board == *board);
     EXPECT_TRUE(board_is_consistent(game_board));
 }

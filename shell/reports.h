@@ -1,14 +1,13 @@
-// The lines that report root moves, best lines and the final result.
+// The lines that report a search: iterations, root moves, best lines,
+// statistics and the final result, in their exact formats.
 #pragma once
 
-void send_current_move();
-void send_best_line();
-void send_bestmove();
+struct Search;
 
-// The driver's iteration lines and the two statistics lines (progress and final).
 void send_iteration_start(int depth);
-void send_iteration_done(int depth);
-void send_statistics();
-
-// While set, no search report is sent (the bench); the search itself is unchanged.
-extern bool reports_silent;
+void send_iteration_done(const Search& search, int depth);
+void send_current_move(const Search& search);
+void send_best_line(const Search& search);
+// The two statistics lines (progress, and before "bestmove").
+void send_statistics(const Search& search);
+void send_bestmove(const Search& search);

@@ -1,4 +1,4 @@
-// Start-up of the engine's tables and records. The order matters: later tables
+// Start-up of the engine's constant tables. The order matters: later tables
 // are built from earlier ones, and the start position reads several of them.
 #include "shell/startup.h"
 
@@ -7,9 +7,6 @@
 #include "board/make_move.h"
 #include "board/types.h"
 #include "eval/pst.h"
-#include "search/records.h"
-#include "search/tt.h"
-#include "shell/go.h"
 
 void init_engine_tables() {
     init_square_tables();
@@ -18,8 +15,4 @@ void init_engine_tables() {
     init_castle_masks();
     init_piece_square_tables();
     init_castle_keys();
-    hash_reset_empty();  // memory comes with the first "go"; also clears the allocation flag
-    hold_bestmove = false;
-    bestmove_pending = false;
-    search_state_reset();
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "shell/console.h"
+#include "shell/engine.h"
 #include "shell/go.h"
 #include "shell/options.h"
 #include "shell/position.h"
@@ -39,7 +40,7 @@ constexpr OptionAdvert OPTION_ADVERTS[] = {
     {"Checks in Quiescence", "combo", " var Always var After NullMove var Never"},
 };
 
-void uci_command(char*) {
+void uci_command(Engine&, char*) {
     send_line("id name Korvel 1.0");
     send_line("id author Tavelmoor");
     for (const OptionAdvert& advert : OPTION_ADVERTS) {
@@ -50,32 +51,33 @@ void uci_command(char*) {
     send_line("uciok");
 }
 
-void ignore_command(char*) {}
-void go_command(char* line) { parse_go(line); }
-void isready_command(char*) { send_line("readyok"); }
-void ponderhit_line(char*) { ponderhit_command(); }
-void position_line(char* line) { position_command(line); }
-void quit_command(char*) { std::exit(0); }
-void stop_line(char*) { stop_command(); }
+void ignore_command(Engine&, char*) {}
+void go_line(Engine& engine, char* line) { go_command(engine, line); }
+void isready_command(Engine&, char*) { send_line("readyok"); }
+void ponderhit_line(Engine& engine, char*) { ponderhit_command(engine); }
+void position_line(Engine& engine, char* line) { position_command(engine.game_board, line); }
+void quit_command(Engine&, char*) { std::exit(0); }
+void setoption_line(Engine&, char* line) { setoption_command(line); }
+void stop_line(Engine& engine, char*) { stop_command(engine); }
 
 enum class Match { BEGINS_WITH, IS };
 
 struct CommandRow {
     Match match;
     const char* text;
-    void (*run)(char* line);
+    void (*run)(Engine& engine, char* line);
 };
 
 // Tried in this order; the first row that matches runs. Case-sensitive, and a
 // "begins with" text includes its trailing blank.
 constexpr CommandRow COMMAND_TABLE[] = {
     {Match::BEGINS_WITH, "debug ", ignore_command},
-    {Match::BEGINS_WITH, "go ", go_command},
+    {Match::BEGINS_WITH, "go ", go_line},
     {Match::IS, "isready", isready_command},
     {Match::IS, "ponderhit", ponderhit_line},
     {Match::BEGINS_WITH, "position ", position_line},
     {Match::IS, "quit", quit_command},
-    {Match::BEGINS_WITH, "setoption ", setoption_command},
+    {Match::BEGINS_WITH, "setoption ", setoption_line},
     {Match::IS, "stop", stop_line},
     {Match::IS, "uci", uci_command},
 };
@@ -89,18 +91,18 @@ bool row_matches(const CommandRow& row, const char* line) {
 
 bool text_equal(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
-void handle_command() {
+void handle_command(Engine& engine) {
     // Local on purpose: a search started by this line polls for input and
     // calls handle_command again, which must not overwrite this line.
     char line[LINE_BUFFER_SIZE];
     my_file_read_line(line, LINE_BUFFER_SIZE);
-    execute_command(line);
+    execute_command(engine, line);
 }
 
-void execute_command(char* line) {
+void execute_command(Engine& engine, char* line) {
     for (const CommandRow& row : COMMAND_TABLE) {
         if (row_matches(row, line)) {
-            row.run(line);
+            row.run(engine, line);
             return;
         }
     }

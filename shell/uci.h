@@ -1,7 +1,9 @@
 // The command handler: reads one line and executes it.
 #pragma once
 
-void handle_command();
+struct Engine;
+
+void handle_command(Engine& engine);
 // Executes one command line (without its line feed); the line may be modified.
-void execute_command(char* line);
+void execute_command(Engine& engine, char* line);
 bool text_equal(const char* a, const char* b);

@@ -12,7 +12,6 @@
 #include "search/tt.h"
 #include "shell/options.h"
 #include "shell/position.h"
-#include "shell/reports.h"
 #include "tool/commands.h"
 
 namespace {
@@ -20,6 +19,11 @@ namespace {
 constexpr int BENCH_DEFAULT_DEPTH = 7;
 constexpr int MOVE_TEXT_SIZE = 16;
 constexpr double MILLISECONDS_PER_SECOND = 1000.0;
+
+// Large records, kept off the stack.
+Board position;
+Search search;
+HashTable table;
 
 }  // namespace
 
@@ -29,11 +33,15 @@ int tool_bench(int argc, char** argv) {
         std::fprintf(stderr, "korvel-tool bench: depth must be 1 to %d\n", MAX_ITERATION_DEPTH);
         return 2;
     }
+    // The engine's default options and table size; no reports, no input.
     options_init();
-    hash_alloc();
-    // The searches are the engine's own; only their report lines are kept quiet.
-    reports_silent = true;
-    search_reads_input = false;
+    hash_alloc(table, option_int("Hash"));
+    search.tt = &table;
+    SearchHooks silent;
+    const SearchSettings settings = search_settings_from_options();
+    SearchLimits limits;
+    limits.depth_limited = true;
+    limits.depth_limit = depth;
 
     // Only the searches are timed: clearing the table between positions is
     // the bench's own work, not the engine's.
@@ -41,17 +49,14 @@ int tool_bench(int argc, char** argv) {
     long long total_nodes = 0;
     int number = 0;
     for (const char* fen : BENCH_POSITIONS) {
-        board_from_fen(game_board, fen);
-        hash_clear();
-        search_state_reset();
-        search_limits.depth_limited = true;
-        search_limits.depth_limit = depth;
+        board_from_fen(position, fen);
+        hash_clear(table);
         const auto start = std::chrono::steady_clock::now();
-        run_search();
+        run_search(search, position, limits, settings, silent);
         searching += std::chrono::steady_clock::now() - start;
         char move[MOVE_TEXT_SIZE];
-        move_to_text(search_state.best_move, move, MOVE_TEXT_SIZE);
-        const long long nodes = search_state.nodes;
+        move_to_text(search.best.move, move, MOVE_TEXT_SIZE);
+        const long long nodes = search.stats.nodes;
         total_nodes += nodes;
         std::printf("Position %2d: nodes %10lld bestmove %-5s  %s\n", ++number, nodes, move, fen);
     }

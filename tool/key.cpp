@@ -4,8 +4,15 @@
 #include <cstdio>
 #include <string>
 
+#include "board/board.h"
 #include "shell/position.h"
 #include "tool/commands.h"
+
+namespace {
+
+Board board;  // large, kept off the stack
+
+}  // namespace
 
 int tool_key(int argc, char** argv) {
     if (argc < 1) {
@@ -24,7 +31,7 @@ int tool_key(int argc, char** argv) {
         line.append(" moves");
         for (int i = 1; i < argc; i++) line.append(" ").append(argv[i]);
     }
-    position_command(line.c_str());
-    std::printf("%016" PRIx64 "\n", game_board.key);
+    position_command(board, line.c_str());
+    std::printf("%016" PRIx64 "\n", board.key);
     return 0;
 }

@@ -1,0 +1,38 @@
+// The engine record's start-up state and the hooks through which a running
+// search reports to the GUI and runs the commands that arrive meanwhile.
+#include "shell/engine.h"
+
+#include "shell/console.h"
+#include "shell/reports.h"
+#include "shell/uci.h"
+
+namespace {
+
+Engine& engine_of(void* context) { return *static_cast<Engine*>(context); }
+
+void on_iteration_start(void*, const Search&, int depth) { send_iteration_start(depth); }
+void on_iteration_done(void*, const Search& search, int depth) { send_iteration_done(search, depth); }
+void on_current_move(void*, const Search& search) { send_current_move(search); }
+void on_best_line(void*, const Search& search) { send_best_line(search); }
+void on_progress(void*, const Search& search) { send_statistics(search); }
+
+void on_poll(void* context, Search& search) {
+    Engine& engine = engine_of(context);
+    // After a "stop" nothing more is read until the search is over.
+    while (engine.reads_input && !search.control.stop_requested && stdin_has_input()) handle_command(engine);
+}
+
+}  // namespace
+
+void engine_init(Engine& engine) {
+    board_from_fen(engine.game_board, START_FEN);
+    hash_reset_empty(engine.tt);
+    engine.search.tt = &engine.tt;
+    search_reset(engine.search);
+    engine.hooks = {&engine, on_iteration_start, on_iteration_done, on_current_move, on_best_line, on_progress,
+                    on_poll};
+    engine.searching = false;
+    engine.hold_bestmove = false;
+    engine.bestmove_pending = false;
+    engine.reads_input = true;
+}

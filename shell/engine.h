@@ -1,0 +1,29 @@
+// The engine record: the state of the protocol shell, owned by whoever runs
+// the command loop and handed to every command.
+#pragma once
+
+#include "board/board.h"
+#include "search/records.h"
+#include "search/tt.h"
+
+struct Engine {
+    Board game_board;   // replaced by "position"; a search works on its own copy
+    HashTable tt;       // allocated by the first "go", never resized
+    Search search;      // the search of the last "go"; its record outlives it for the reports
+    SearchHooks hooks;  // the reports and the input poll below, with this record as context
+    bool searching;     // a "go" is running: a nested "go" from the poll is ignored
+    // The current or last "go" carried "infinite" or "ponder" and no "stop" or
+    // "ponderhit" has come since: a finished search's best move is not sent.
+    bool hold_bestmove;
+    // A search ended while its best move was held; its "bestmove" is not sent yet.
+    bool bestmove_pending;
+    // The poll runs the commands waiting on standard input; off for a harness
+    // that feeds the lines itself. The search is the same either way.
+    bool reads_input;
+};
+
+// The start-up state: the initial position, no table memory, nothing held,
+// the search record reset and bound to the table, the shell's hooks. The
+// record starts zeroed (static or value-initialised) or already initialised:
+// a table it holds is freed.
+void engine_init(Engine& engine);
