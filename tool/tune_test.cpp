@@ -1,0 +1,163 @@
+// The tuner: data lines, the feature form against the evaluation, the
+// gradient against finite differences, the fit, and the written source.
+#include "tool/tune.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "eval/eval_test_support.h"
+#include "eval/modern.h"
+
+namespace {
+
+const char* const DATA_FENS[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    "6k1/5ppp/8/3Pp3/8/8/5PPP/R5K1 b - - 0 1",
+    "4k3/8/8/3P4/8/8/8/4K3 w - - 0 1",
+    "2r3k1/5ppp/8/8/8/8/5PPP/6K1 w - - 0 1",
+    "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 1",
+};
+
+struct LineCase {
+    const char* line;
+    bool ok;
+    float result;
+};
+
+TEST(TuneTest, DataLines) {
+    const LineCase cases[] = {
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 | 0.5", true, 0.5f},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 0 1 | 1.0", true, 1.0f},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1|0.0\r", true, 0.0f},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 | 1", true, 1.0f},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 | 0.7", false, 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 1.0", false, 0},
+        {"4k3/8/8/8 w - - 0 1 | 1.0", false, 0},
+        {" | 0.5", false, 0},
+    };
+    for (const LineCase& c : cases) {
+        std::string fen, error;
+        float result = -1;
+        EXPECT_EQ(parse_tune_line(c.line, fen, result, error), c.ok) << c.line;
+        if (c.ok) {
+            EXPECT_EQ(result, c.result) << c.line;
+            EXPECT_EQ(fen.find('|'), std::string::npos);
+            EXPECT_NE(fen.back(), ' ');
+        }
+    }
+}
+
+class TuneDataTest : public ::testing::Test {
+protected:
+    TuneData data;
+    std::vector<double> weights;
+    std::vector<std::string> fens;
+
+    void SetUp() override {
+        std::vector<float> results;
+        // Fixed positions, results drawn at random.
+        TestRandom random{99};
+        for (const char* fen : DATA_FENS) {
+            fens.push_back(fen);
+            results.push_back(static_cast<float>(random.next() % 3) / 2);
+        }
+        build_tune_data(fens, results, MODERN_WEIGHTS, 2, data);
+        weights.resize(2 * MODERN_PARAM_COUNT);
+        for (int i = 0; i < MODERN_PARAM_COUNT; i++) {
+            weights[2 * i] = MODERN_WEIGHTS.w[i].opening;
+            weights[2 * i + 1] = MODERN_WEIGHTS.w[i].endgame;
+        }
+    }
+};
+
+TEST_F(TuneDataTest, FeatureFormIsTheEvaluationBeforeRounding) {
+    ASSERT_EQ(data.positions.size(), fens.size());
+    std::unique_ptr<ModernEvalCache> cache = std::make_unique<ModernEvalCache>();
+    static Board board;
+    for (std::size_t i = 0; i < fens.size(); i++) {
+        board_from_fen(board, fens[i].c_str());
+        const int value = evaluate_modern(board, *cache);
+        const int white = board.side == WHITE ? value : -value;
+        EXPECT_NEAR(tune_eval(data, data.positions[i], weights.data()), white, 1.0) << fens[i];
+    }
+}
+
+TEST_F(TuneDataTest, GradientMatchesFiniteDifferences) {
+    const double k = 1.1;
+    std::vector<double> gradient;
+    tune_gradient(data, weights.data(), k, 2, gradient);
+    int checked = 0;
+    for (int i = 0; i < 2 * MODERN_PARAM_COUNT; i++) {
+        if (gradient[i] == 0) continue;
+        std::vector<double> w = weights;
+        const double h = 0.01;
+        w[i] += h;
+        const double up = tune_error(data, w.data(), k, 1);
+        w[i] -= 2 * h;
+        const double down = tune_error(data, w.data(), k, 1);
+        EXPECT_NEAR(gradient[i], (up - down) / (2 * h), 1e-6 + 1e-3 * std::fabs(gradient[i])) << i;
+        checked++;
+    }
+    EXPECT_GT(checked, 100);
+}
+
+TEST_F(TuneDataTest, FitsKAndLowersTheError) {
+    const double k = tune_fit_k(data, weights.data(), 1);
+    const double at_k = tune_error(data, weights.data(), k, 1);
+    EXPECT_LE(at_k, tune_error(data, weights.data(), k * 1.1, 1));
+    EXPECT_LE(at_k, tune_error(data, weights.data(), k * 0.9, 1));
+    TuneSettings settings;
+    settings.epochs = 50;
+    tune_adam(data, weights, k, settings);
+    EXPECT_LT(tune_error(data, weights.data(), k, 1), at_k * 0.9);
+}
+
+// The committed weights are exactly what the writer prints for them, so a
+// tuning run replaces the file without any other change.
+TEST_F(TuneDataTest, CommittedWeightsAreInTheWritersFormat) {
+    const std::string source = modern_weights_source(weights, "note");
+    std::ifstream in(std::string(KORVEL_SOURCE_DIR) + "/eval/modern_weights.cpp");
+    std::stringstream committed;
+    committed << in.rdbuf();
+    const std::string marker = "// clang-format off";
+    ASSERT_NE(committed.str().find(marker), std::string::npos);
+    EXPECT_EQ(committed.str().substr(committed.str().find(marker)), source.substr(source.find(marker)));
+}
+
+TEST(TuneToolTest, TunesAFileAndWritesTheWeights) {
+    const std::string dir = ::testing::TempDir();
+    const std::string data_path = dir + "/korvel-tune-data.txt", out_path = dir + "/korvel-tune-out.cpp";
+    {
+        std::ofstream data(data_path);
+        for (int i = 0; i < 40; i++) data << DATA_FENS[i % 8] << " | " << (i % 3 == 0 ? "1.0" : "0.5") << "\n";
+        data << "not a line\n";
+    }
+    const std::string command = std::string(KORVEL_TOOL_BINARY) + " tune " + data_path +
+                                " --epochs 20 --threads 2 --output " + out_path + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_NE(output.find("1 lines skipped"), std::string::npos) << output;
+    EXPECT_NE(output.find("error after"), std::string::npos) << output;
+    std::ifstream in(out_path);
+    std::stringstream written;
+    written << in.rdbuf();
+    int pairs = 0;
+    for (char c : written.str()) pairs += c == '{';
+    EXPECT_EQ(pairs, MODERN_PARAM_COUNT + 2);  // and the record's two braces
+}
+
+}  // namespace
