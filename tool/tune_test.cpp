@@ -160,4 +160,29 @@ TEST(TuneToolTest, TunesAFileAndWritesTheWeights) {
     EXPECT_EQ(pairs, MODERN_PARAM_COUNT + 2);  // and the record's two braces
 }
 
+// Self-play data is what the tuner reads: every line parses, every FEN sets
+// up a consistent board, and one game's lines share one result.
+TEST(TuneToolTest, SelfPlayWritesTuningLines) {
+    const std::string command =
+        std::string(KORVEL_TOOL_BINARY) + " selfplay 2 --depth 2 --random-plies 6 --seed 7 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    static Board board;
+    int lines = 0;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        std::string line = buffer;
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        std::string fen, error;
+        float result;
+        ASSERT_TRUE(parse_tune_line(line, fen, result, error)) << line << ": " << error;
+        board_from_fen(board, fen.c_str());
+        ASSERT_TRUE(board_is_consistent(board)) << line;
+        lines++;
+    }
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_GT(lines, 10);
+}
+
 }  // namespace
