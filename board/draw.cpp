@@ -11,6 +11,8 @@ constexpr int FIFTY_MOVE_PLIES = 100;
 // being identical lies four plies back.
 constexpr int NEAREST_REPETITION = 4;
 
+}  // namespace
+
 bool insufficient_material(const Board& board) {
     const std::uint8_t* n = board.piece_count;
     if (n[INDEX_BLACK_PAWN] | n[INDEX_WHITE_PAWN] | n[INDEX_BLACK_ROOK] | n[INDEX_WHITE_ROOK] | n[INDEX_BLACK_QUEEN] |
@@ -28,8 +30,6 @@ bool insufficient_material(const Board& board) {
     return false;
 }
 
-}  // namespace
-
 bool is_draw(const Board& board) {
     if (board.fifty_count > FIFTY_MOVE_PLIES) return true;
     if (insufficient_material(board)) return true;
@@ -40,6 +40,14 @@ bool is_draw(const Board& board) {
         if (board.key_history[board.history_size - i] == board.key) return true;
     }
     return false;
+}
+
+int earlier_occurrences(const Board& board) {
+    int count = 0;
+    for (int i = NEAREST_REPETITION; i <= board.fifty_count && i <= board.history_size; i += 2) {
+        if (board.key_history[board.history_size - i] == board.key) count++;
+    }
+    return count;
 }
 
 bool side_has_pieces(const Board& board) {

@@ -23,11 +23,13 @@ constexpr Subcommand SUBCOMMANDS[] = {
     {"selfplay", tool_selfplay, "<games> [--depth N] [--seed N]...", "self-play games as tuning data"},
     {"tune", tool_tune, "<data> [--epochs N] [--output FILE]...", "fit the modern weights to game results"},
     {"eval-speed", tool_eval_speed, "[rounds] [walk|classic|modern]", "cost of one evaluation"},
+    {"match", tool_match, "-engine ... -engine ... [settings]", "games between two UCI engines"},
+    {"tunedata", tool_tunedata, "[-skip plies] FILE.pgn...", "positions of games with results"},
 };
 
 int usage() {
     std::fprintf(stderr, "usage: korvel-tool <command> [arguments]\n\ncommands:\n");
-    for (const Subcommand& s : SUBCOMMANDS) std::fprintf(stderr, "  %-10s %-33s %s\n", s.name, s.arguments, s.summary);
+    for (const Subcommand& s : SUBCOMMANDS) std::fprintf(stderr, "  %-10s %-36s %s\n", s.name, s.arguments, s.summary);
     return 2;
 }
 

@@ -1,0 +1,190 @@
+// The match runner end to end: a short match of two Korvel configurations,
+// its report, its PGN replayed move by move, and the tuning data made from it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "shell/position.h"
+#include "shell/test_environment.h"
+#include "tool/pgn.h"
+#include "tool/referee.h"
+#include "tool/san.h"
+
+namespace {
+
+struct CommandRun {
+    std::string output;
+    int status = -1;
+};
+
+CommandRun run(const std::string& command) {
+    CommandRun r;
+    FILE* pipe = popen(("(" + command + ") 2>&1").c_str(), "r");
+    if (pipe == nullptr) return r;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, got);
+    r.status = pclose(pipe);
+    return r;
+}
+
+std::string temp_dir() {
+    char pattern[] = "/tmp/korvel-match-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    return dir != nullptr ? dir : "/tmp";
+}
+
+std::vector<PgnGame> read_all(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<PgnGame> games;
+    PgnGame game;
+    while (read_pgn_game(in, game)) games.push_back(game);
+    return games;
+}
+
+TEST(Match, ShortMatchOfTwoKorvelConfigurations) {
+    const std::string dir = temp_dir();
+    const std::string pgn = dir + "/games.pgn";
+    const std::string command = std::string(KORVEL_TOOL_BINARY) + " match -engine cmd=" + KORVEL_BINARY +
+                                " name=Plain -engine cmd=" + KORVEL_BINARY +
+                                " name=NoNull option.NullMove=Never \"option.Checks in Quiescence=Never\""
+                                " -tc depth=2 -games 6 -concurrency 2 -report 0 -sprt elo0=0 elo1=20 -pgn " +
+                                pgn + " -openings " + KORVEL_SOURCE_DIR "/tool/openings.epd";
+    const CommandRun match = run(command);
+    ASSERT_EQ(match.status, 0) << match.output;
+    EXPECT_NE(match.output.find("--- Plain vs NoNull: 6 games"), std::string::npos) << match.output;
+    EXPECT_NE(match.output.find("Elo (pentanomial, 3 pairs)"), std::string::npos) << match.output;
+    EXPECT_NE(match.output.find("SPRT elo0=0 elo1=20"), std::string::npos) << match.output;
+    EXPECT_NE(match.output.find("Plain: 0 lost on time, 0 illegal moves, 0 crashes"), std::string::npos);
+
+    const std::vector<PgnGame> games = read_all(pgn);
+    ASSERT_EQ(games.size(), 6u);
+    int plain_white = 0;
+    for (const PgnGame& game : games) {
+        // Each game replays legally from its FEN, and a decisive game without
+        // adjudication ends in mate; a drawn one by a rule the referee sees.
+        auto referee = std::make_unique<Referee>();
+        ASSERT_TRUE(referee_start(*referee, pgn_tag(game, "FEN")));
+        EXPECT_EQ(pgn_tag(game, "SetUp"), "1");
+        EXPECT_EQ(pgn_tag(game, "Limit"), "depth=2");
+        EXPECT_EQ(pgn_tag(game, "Result"), game.result);
+        EXPECT_EQ(pgn_tag(game, "PlyCount"), std::to_string(game.moves.size()));
+        for (const std::string& san : game.moves) {
+            const int move = move_from_san(referee->board, san);
+            ASSERT_NE(move, 0) << san;
+            char text[8];
+            move_to_text(move, text, sizeof text);
+            ASSERT_TRUE(referee_play(*referee, text, nullptr));
+        }
+        const GameEnd end = referee_end(*referee);
+        EXPECT_EQ(pgn_tag(game, "Termination"), "normal");
+        if (game.result == "1/2-1/2") {
+            EXPECT_TRUE(end != GameEnd::NONE && end != GameEnd::CHECKMATE);
+        } else {
+            EXPECT_EQ(end, GameEnd::CHECKMATE);
+        }
+        plain_white += pgn_tag(game, "White") == "Plain";
+    }
+    EXPECT_EQ(plain_white, 3);  // colours reversed per opening
+
+    // Tuning data: "<FEN> | <result>" for each position past the skipped plies.
+    const CommandRun data =
+        run(std::string(KORVEL_TOOL_BINARY) + " tunedata -skip 4 " + pgn + " > " + dir + "/data.txt");
+    ASSERT_EQ(data.status, 0) << data.output;
+    EXPECT_NE(data.output.find("6 games read, 6 used"), std::string::npos) << data.output;
+    std::ifstream in(dir + "/data.txt");
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line)) {
+        lines++;
+        const std::size_t bar = line.find(" | ");
+        ASSERT_NE(bar, std::string::npos) << line;
+        const std::string label = line.substr(bar + 3);
+        EXPECT_TRUE(label == "1.0" || label == "0.5" || label == "0.0") << line;
+        auto referee = std::make_unique<Referee>();
+        ASSERT_TRUE(referee_start(*referee, line.substr(0, bar))) << line;
+        EXPECT_FALSE(side_in_check(referee->board)) << line;
+    }
+    EXPECT_GT(lines, 30);
+    std::remove((dir + "/data.txt").c_str());
+    std::remove(pgn.c_str());
+    rmdir(dir.c_str());
+}
+
+TEST(Match, BadArgumentsAreRefused) {
+    const std::string tool = KORVEL_TOOL_BINARY;
+    const std::string korvel = KORVEL_BINARY;
+    for (const std::string& arguments : {
+             std::string(" match"),
+             " match -engine cmd=" + korvel,
+             " match -engine cmd=" + korvel + " -engine cmd=" + korvel + " -tc fast",
+             " match -engine cmd=" + korvel + " -engine cmd=" + korvel + " -games 0",
+             " match -engine cmd=" + korvel + " -engine cmd=" + korvel + " -sprt elo0=5 elo1=0",
+             " match -engine cmd=" + korvel + " -engine colour=red",
+         }) {
+        const CommandRun r = run(tool + arguments);
+        EXPECT_EQ(WEXITSTATUS(r.status), 2) << arguments << "\n" << r.output;
+    }
+    // A mistyped option stops the match before any game.
+    const CommandRun typo =
+        run(tool + " match -engine cmd=" + korvel + " option.Hsh=8 -engine cmd=" + korvel + " -tc depth=1 -games 2");
+    EXPECT_EQ(WEXITSTATUS(typo.status), 1);
+    EXPECT_NE(typo.output.find("has no option \"Hsh\""), std::string::npos) << typo.output;
+}
+
+TEST(Pgn, WrittenGamesReadBack) {
+    GameRecord game;
+    game.white = "A \"quoted\" name";
+    game.black = "B";
+    game.start_fen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+    game.start_fullmove = 1;
+    const char* sans[] = {"e5", "Nf3", "Nc6", "Bb5", "a6"};
+    for (const char* san : sans) {
+        PlayedMove move;
+        move.san = san;
+        move.report.has_score = true;
+        move.report.value = -12;
+        move.report.depth = 9;
+        move.elapsed_ms = 1234;
+        game.moves.push_back(move);
+    }
+    game.moves[4].report.mate = true;
+    game.moves[4].report.value = -3;
+    game.result = GameResult::BLACK_WINS;
+    game.termination = Termination::TIME_FORFEIT;
+    game.reason = "White loses on time";
+    PgnTags tags;
+    tags.round = "7";
+    tags.date = "2026.01.02";
+    tags.time_control = "10+0.1";
+    const std::string text = game_to_pgn(game, tags);
+    EXPECT_NE(text.find("1... e5 {-0.12/9 1.234s} 2. Nf3"), std::string::npos) << text;
+    EXPECT_NE(text.find("a6 {-M3/9 1.234s} {White loses on time} 0-1"), std::string::npos) << text;
+
+    // Two copies, the second after a line of stray text, then a game in
+    // another program's style: move numbers glued on, variations, glyphs.
+    std::istringstream in(text + text +
+                          "[Event \"x\"]\n[Result \"1-0\"]\n\n1.e4 e5 (1...c5 2.Nf3) 2.Nf3 $1 Nc6 ; rest\n3.Bb5 1-0\n");
+    PgnGame read;
+    for (int copy = 0; copy < 2; copy++) {
+        ASSERT_TRUE(read_pgn_game(in, read));
+        EXPECT_EQ(pgn_tag(read, "White"), game.white);
+        EXPECT_EQ(pgn_tag(read, "Termination"), "time forfeit");
+        EXPECT_EQ(pgn_tag(read, "TimeControl"), "10+0.1");
+        EXPECT_EQ(pgn_tag(read, "FEN"), game.start_fen);
+        EXPECT_EQ(read.moves, std::vector<std::string>(std::begin(sans), std::end(sans)));
+        EXPECT_EQ(read.result, "0-1");
+    }
+    ASSERT_TRUE(read_pgn_game(in, read));
+    EXPECT_EQ(read.moves, (std::vector<std::string>{"e4", "e5", "Nf3", "Nc6", "Bb5"}));
+    EXPECT_EQ(read.result, "1-0");
+    EXPECT_FALSE(read_pgn_game(in, read));
+}
+
+}  // namespace
