@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -223,25 +224,12 @@ struct ByteSource {
     }
 };
 
-constexpr const char* OPTION_NAMES[] = {
-    "Hash",
-    "OwnBook",
-    "Ponder",
-    "Log",
-    "LogFile",
-    "Aspiration Search",
-    "Aspiration Window",
-    "Complete PV",
-    "NullMove",
-    "NullMove Reduction",
-    "PawnPush Extension",
-    "SingleReply Extension",
-    "Checks in Quiescence",
-    "hash",
-    "NULLMOVE REDUCTION",
-    "Nonexistent",
-    "",
-};
+// Every name of the option table, then odd spellings and unknown names.
+constexpr const char* ODD_OPTION_NAMES[] = {"hash", "NULLMOVE REDUCTION", "Nonexistent", ""};
+const char* pick_option_name(ByteSource& in) {
+    const int i = in.take(OPTION_COUNT + static_cast<int>(std::size(ODD_OPTION_NAMES)));
+    return i < OPTION_COUNT ? OPTION_TABLE[i].name : ODD_OPTION_NAMES[i - OPTION_COUNT];
+}
 constexpr const char* ODD_VALUES[] = {
     "",           "0",           "-1",
     "1",          "2",           "3",
@@ -415,7 +403,7 @@ std::string build_line(ByteSource& in) {
             return build_position_line(in);
         case 3: {
             std::string line = in.take(4) ? "setoption name " : "setoption  name ";
-            line += in.pick(OPTION_NAMES);
+            line += pick_option_name(in);
             line += in.take(6) ? " value " : " value";
             return line + in.pick(ODD_VALUES);
         }
@@ -469,7 +457,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // A small table, allocated once as the first "go" would: later "Hash"
     // values have no effect, as in the engine after its first search.
     set_option("Hash", "1");
-    hash_alloc(engine.tt, option_int("Hash"));
+    hash_alloc(engine.tt, option_spin("Hash"));
     return 0;
 }
 

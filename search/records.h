@@ -54,11 +54,6 @@ struct SearchSettings {
     int checks_below_null;     // checks_left for the null move's own quiescence
 };
 
-inline constexpr int ASPIRATION_WINDOW_MIN = 1;
-inline constexpr int ASPIRATION_WINDOW_MAX = 300;
-inline constexpr int NULL_MOVE_REDUCTION_MIN = 1;
-inline constexpr int NULL_MOVE_REDUCTION_MAX = 3;
-
 // What commands run from the poll change during a search; the search resets
 // it at its start and reads it after every poll.
 struct SearchControl {

@@ -31,7 +31,7 @@ inline TestSearch& test_search() {
 inline Search& search_test_start() {
     TestSearch& t = test_search();
     options_init();
-    hash_alloc(t.table, option_int("Hash"));
+    hash_alloc(t.table, option_spin("Hash"));
     t.search.tt = &t.table;
     hash_clear(t.table);
     search_reset(t.search);

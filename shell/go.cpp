@@ -152,7 +152,7 @@ void go_command(Engine& engine, const char* line) {
 
     const GoParameters p = parse_go_line(line);
     if (p.missing_argument) fatal_error("parse_go(): missing argument");
-    hash_alloc(engine.tt, option_int("Hash"));
+    hash_alloc(engine.tt, option_spin("Hash"));
     const SearchLimits limits = go_limits(p, engine.game_board.side);
     engine.hold_bestmove = p.infinite || p.ponder;
     engine.bestmove_pending = false;

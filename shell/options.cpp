@@ -1,5 +1,5 @@
-// The option table and "setoption". Values are kept as the text the GUI sent;
-// each reader converts it when it reads it.
+// The option values and "setoption". Values are kept as the text the GUI
+// sent; each reader converts it when it reads it.
 #include "shell/options.h"
 
 #include <climits>
@@ -10,40 +10,8 @@
 
 namespace {
 
-constexpr int OPTION_COUNT = 13;
-
-struct OptionDefault {
-    const char* name;
-    const char* value;
-};
-
-// Table order is also the order of the "uci" reply.
-constexpr OptionDefault OPTION_DEFAULTS[OPTION_COUNT] = {
-    {"Hash", "16"},
-    {"OwnBook", "false"},
-    {"Ponder", "false"},
-    {"Log", "false"},
-    {"LogFile", "korvel.log"},
-    {"Aspiration Search", "false"},
-    {"Aspiration Window", "50"},
-    {"Complete PV", "true"},
-    {"NullMove", "Fail High"},
-    {"NullMove Reduction", "3"},
-    {"PawnPush Extension", "false"},
-    {"SingleReply Extension", "false"},
-    {"Checks in Quiescence", "Always"},
-};
-
 // The end entry (null name) stops every scan.
-OptionEntry option_table[OPTION_COUNT + 1] = {
-    {OPTION_DEFAULTS[0].name, nullptr},  {OPTION_DEFAULTS[1].name, nullptr},
-    {OPTION_DEFAULTS[2].name, nullptr},  {OPTION_DEFAULTS[3].name, nullptr},
-    {OPTION_DEFAULTS[4].name, nullptr},  {OPTION_DEFAULTS[5].name, nullptr},
-    {OPTION_DEFAULTS[6].name, nullptr},  {OPTION_DEFAULTS[7].name, nullptr},
-    {OPTION_DEFAULTS[8].name, nullptr},  {OPTION_DEFAULTS[9].name, nullptr},
-    {OPTION_DEFAULTS[10].name, nullptr}, {OPTION_DEFAULTS[11].name, nullptr},
-    {OPTION_DEFAULTS[12].name, nullptr}, {nullptr, nullptr},
-};
+OptionEntry option_values[OPTION_COUNT + 1];
 
 void store_value(OptionEntry& entry, const char* value) {
     std::free(entry.value);
@@ -57,12 +25,23 @@ char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c -
 }  // namespace
 
 void options_init() {
-    for (int i = 0; i < OPTION_COUNT; i++) store_value(option_table[i], OPTION_DEFAULTS[i].value);
+    for (int i = 0; i < OPTION_COUNT; i++) {
+        option_values[i].name = OPTION_TABLE[i].name;
+        store_value(option_values[i], OPTION_TABLE[i].default_value);
+    }
+}
+
+const OptionSpec* option_spec(const char* name) {
+    if (name == nullptr) return nullptr;
+    for (const OptionSpec& spec : OPTION_TABLE) {
+        if (text_equal_nocase(spec.name, name)) return &spec;
+    }
+    return nullptr;
 }
 
 OptionEntry* option_lookup(const char* name) {
     if (name == nullptr) return nullptr;
-    for (OptionEntry* entry = option_table; entry->name != nullptr; entry++) {
+    for (OptionEntry* entry = option_values; entry->name != nullptr; entry++) {
         if (text_equal_nocase(entry->name, name)) return entry;
     }
     return nullptr;
@@ -88,6 +67,13 @@ int option_int(const char* name) {
     if (number > INT_MAX) return INT_MAX;
     if (number < INT_MIN) return INT_MIN;
     return static_cast<int>(number);
+}
+
+int option_spin(const char* name) {
+    const OptionSpec* spec = option_spec(name);
+    const int value = option_int(name);
+    if (spec == nullptr || spec->type != OptionType::SPIN) return value;
+    return clamp(value, spec->min, spec->max);
 }
 
 bool text_equal_nocase(const char* a, const char* b) {
@@ -131,7 +117,7 @@ void setoption_command(char* line) {
 SearchSettings search_settings_from_options() {
     SearchSettings s;
     s.aspiration_search = option_bool("Aspiration Search");
-    s.aspiration_window = clamp(option_int("Aspiration Window"), ASPIRATION_WINDOW_MIN, ASPIRATION_WINDOW_MAX);
+    s.aspiration_window = option_spin("Aspiration Window");
     s.complete_pv = option_bool("Complete PV");
 
     const char* null_move = option_value("NullMove");
@@ -141,7 +127,7 @@ SearchSettings search_settings_from_options() {
         s.null_move = NullMoveMode::NEVER;
     else
         s.null_move = NullMoveMode::FAIL_HIGH;
-    s.null_move_reduction = clamp(option_int("NullMove Reduction"), NULL_MOVE_REDUCTION_MIN, NULL_MOVE_REDUCTION_MAX);
+    s.null_move_reduction = option_spin("NullMove Reduction");
 
     s.pawn_push_extension = option_bool("PawnPush Extension");
     s.single_reply_extension = option_bool("SingleReply Extension");

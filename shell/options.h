@@ -1,22 +1,63 @@
-// The UCI option table: values stored as text, converted by their readers.
+// The UCI option table: each option's name, type, default and range or
+// choices, in one place that the "uci" reply, the defaults and the readers
+// all use. Values are stored as text and converted by their readers.
 #pragma once
 
 #include "search/records.h"
+#include "search/tt.h"
+
+enum class OptionType { CHECK, SPIN, COMBO, STRING };
+
+inline constexpr int OPTION_MAX_CHOICES = 4;
+
+struct OptionSpec {
+    const char* name;
+    OptionType type;
+    const char* default_value;
+    int min, max;                             // SPIN only
+    const char* choices[OPTION_MAX_CHOICES];  // COMBO only; unused places are null
+    // Listed in the "uci" reply. An option that is not is still accepted by
+    // "setoption" and read like any other.
+    bool advertised;
+};
+
+// In the order of the "uci" reply.
+inline constexpr OptionSpec OPTION_TABLE[] = {
+    {"Hash", OptionType::SPIN, "16", HASH_MIN_MEGABYTES, HASH_MAX_MEGABYTES, {}, true},
+    {"OwnBook", OptionType::CHECK, "false", 0, 0, {}, true},
+    {"Ponder", OptionType::CHECK, "false", 0, 0, {}, true},
+    {"Log", OptionType::CHECK, "false", 0, 0, {}, true},
+    {"LogFile", OptionType::STRING, "korvel.log", 0, 0, {}, true},
+    {"Aspiration Search", OptionType::CHECK, "false", 0, 0, {}, true},
+    {"Aspiration Window", OptionType::SPIN, "50", 1, 300, {}, true},
+    {"Complete PV", OptionType::CHECK, "true", 0, 0, {}, true},
+    {"NullMove", OptionType::COMBO, "Fail High", 0, 0, {"Always", "Fail High", "Never"}, true},
+    {"NullMove Reduction", OptionType::SPIN, "3", 1, 3, {}, true},
+    {"PawnPush Extension", OptionType::CHECK, "false", 0, 0, {}, true},
+    {"SingleReply Extension", OptionType::CHECK, "false", 0, 0, {}, true},
+    {"Checks in Quiescence", OptionType::COMBO, "Always", 0, 0, {"Always", "After NullMove", "Never"}, true},
+};
+inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 
 struct OptionEntry {
     const char* name;
     char* value;
 };
 
+// Every option back to its default.
 void options_init();
+// The table row of an option, found without regard to case; null if none.
+const OptionSpec* option_spec(const char* name);
 OptionEntry* option_lookup(const char* name);
 const char* option_value(const char* name);
 bool option_bool(const char* name);
 // The value read as a decimal integer (leading blanks, sign, digits; 0 without digits).
 int option_int(const char* name);
+// option_int held inside the option's range.
+int option_spin(const char* name);
 bool text_equal_nocase(const char* a, const char* b);
 char* copy_string(const char* text);
 void setoption_command(char* line);
 
-// The search options as a search reads them, integers clamped to their ranges.
+// The search options as a search reads them, integers held inside their ranges.
 SearchSettings search_settings_from_options();

@@ -10,36 +10,16 @@
 
 namespace {
 
-struct NamedValue {
-    const char* name;
-    const char* value;
-};
-
-constexpr NamedValue DEFAULTS[] = {
-    {"Hash", "16"},
-    {"OwnBook", "false"},
-    {"Ponder", "false"},
-    {"Log", "false"},
-    {"LogFile", "korvel.log"},
-    {"Aspiration Search", "false"},
-    {"Aspiration Window", "50"},
-    {"Complete PV", "true"},
-    {"NullMove", "Fail High"},
-    {"NullMove Reduction", "3"},
-    {"PawnPush Extension", "false"},
-    {"SingleReply Extension", "false"},
-    {"Checks in Quiescence", "Always"},
-};
-
 class Options : public ::testing::Test {
 protected:
     void SetUp() override { options_init(); }
 };
 
 TEST_F(Options, DefaultsAndLookup) {
-    for (const NamedValue& d : DEFAULTS) {
-        ASSERT_NE(option_value(d.name), nullptr) << d.name;
-        EXPECT_STREQ(option_value(d.name), d.value) << d.name;
+    for (const OptionSpec& spec : OPTION_TABLE) {
+        ASSERT_NE(option_value(spec.name), nullptr) << spec.name;
+        EXPECT_STREQ(option_value(spec.name), spec.default_value) << spec.name;
+        EXPECT_EQ(option_spec(spec.name), &spec) << spec.name;
     }
     EXPECT_EQ(option_lookup("hash"), option_lookup("Hash"));
     EXPECT_EQ(option_lookup("CHECKS IN QUIESCENCE"), option_lookup("Checks in Quiescence"));
@@ -47,11 +27,75 @@ TEST_F(Options, DefaultsAndLookup) {
     EXPECT_EQ(option_lookup("Hash "), nullptr);
     EXPECT_EQ(option_lookup(""), nullptr);
     EXPECT_EQ(option_value("NoSuchOption"), nullptr);
+    EXPECT_EQ(option_spec("NoSuchOption"), nullptr);
     // A second initialisation replaces changed values by the defaults again.
     char line[] = "setoption name Hash value 99";
     setoption_command(line);
     options_init();
     EXPECT_STREQ(option_value("Hash"), "16");
+}
+
+// Every row is one a GUI can use: a unique name, a default its readers take
+// as it stands (a boolean word, a number in range, one of the choices), and
+// a range or choices only where the type has them.
+TEST_F(Options, EveryRowIsConsistent) {
+    for (int i = 0; i < OPTION_COUNT; i++) {
+        const OptionSpec& spec = OPTION_TABLE[i];
+        for (int j = 0; j < i; j++) EXPECT_FALSE(text_equal_nocase(spec.name, OPTION_TABLE[j].name)) << spec.name;
+        int choices = 0;
+        bool default_is_a_choice = false;
+        for (const char* choice : spec.choices) {
+            if (choice == nullptr) break;
+            choices++;
+            default_is_a_choice |= std::string(choice) == spec.default_value;
+        }
+        switch (spec.type) {
+            case OptionType::CHECK:
+                EXPECT_TRUE(std::string(spec.default_value) == "true" || std::string(spec.default_value) == "false")
+                    << spec.name;
+                break;
+            case OptionType::SPIN:
+                EXPECT_LE(spec.min, spec.max) << spec.name;
+                EXPECT_EQ(option_int(spec.name), option_spin(spec.name)) << spec.name << ": default out of range";
+                EXPECT_EQ(std::to_string(option_int(spec.name)), spec.default_value) << spec.name;
+                break;
+            case OptionType::COMBO:
+                EXPECT_GE(choices, 2) << spec.name;
+                EXPECT_TRUE(default_is_a_choice) << spec.name;
+                break;
+            case OptionType::STRING:
+                break;
+        }
+        if (spec.type != OptionType::COMBO) {
+            EXPECT_EQ(choices, 0) << spec.name;
+        }
+    }
+}
+
+TEST_F(Options, SpinValuesAreHeldInTheirRange) {
+    struct Case {
+        const char* name;
+        const char* value;
+        int expected;
+    };
+    const Case cases[] = {
+        {"Hash", "0", 1},
+        {"Hash", "-5", 1},
+        {"Hash", "1024", 1024},
+        {"Hash", "99999999999", 1024},
+        {"Hash", "abc", 1},
+        {"Aspiration Window", "300", 300},
+        {"Aspiration Window", "301", 300},
+        {"NullMove Reduction", "2", 2},
+        {"NullMove Reduction", "0", 1},
+    };
+    for (const Case& c : cases) {
+        std::string line = std::string("setoption name ") + c.name + " value " + c.value;
+        setoption_command(line.data());
+        EXPECT_EQ(option_spin(c.name), c.expected) << c.name << " " << c.value;
+    }
+    // Not a spin option: the plain reading.
+    EXPECT_EQ(option_spin("Log"), 0);
 }
 
 TEST(TextEqualNocase, Cases) {
@@ -149,9 +193,9 @@ TEST_F(Options, SetoptionTakesTheLineApart) {
         setoption_command(line.data());
         EXPECT_STREQ(option_value(c.option), c.expected) << c.line;
         // No other option moves.
-        for (const NamedValue& d : DEFAULTS) {
-            if (!text_equal_nocase(d.name, c.option)) {
-                EXPECT_STREQ(option_value(d.name), d.value) << c.line;
+        for (const OptionSpec& spec : OPTION_TABLE) {
+            if (!text_equal_nocase(spec.name, c.option)) {
+                EXPECT_STREQ(option_value(spec.name), spec.default_value) << c.line;
             }
         }
     }

@@ -2,6 +2,7 @@
 // and the commands the shell answers itself ("uci", "isready", "quit").
 #include "shell/uci.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,38 +16,47 @@ namespace {
 
 // One line of at most LINE_BUFFER_SIZE - 1 characters; longer ones arrive in pieces.
 constexpr int LINE_BUFFER_SIZE = 65536;
+constexpr int OPTION_TAIL_SIZE = 256;
 
-// How an option is advertised in the "uci" reply, in table order; the current
-// value is printed as the default.
-struct OptionAdvert {
-    const char* name;
-    const char* type;
-    const char* tail;  // range or choices after the default
-};
+const char* type_word(OptionType type) {
+    switch (type) {
+        case OptionType::CHECK:
+            return "check";
+        case OptionType::SPIN:
+            return "spin";
+        case OptionType::COMBO:
+            return "combo";
+        case OptionType::STRING:
+            break;
+    }
+    return "string";
+}
 
-constexpr OptionAdvert OPTION_ADVERTS[] = {
-    {"Hash", "spin", " min 1 max 1024"},
-    {"OwnBook", "check", ""},
-    {"Ponder", "check", ""},
-    {"Log", "check", ""},
-    {"LogFile", "string", ""},
-    {"Aspiration Search", "check", ""},
-    {"Aspiration Window", "spin", " min 1 max 300"},
-    {"Complete PV", "check", ""},
-    {"NullMove", "combo", " var Always var Fail High var Never"},
-    {"NullMove Reduction", "spin", " min 1 max 3"},
-    {"PawnPush Extension", "check", ""},
-    {"SingleReply Extension", "check", ""},
-    {"Checks in Quiescence", "combo", " var Always var After NullMove var Never"},
-};
+// The range or the choices after the default, with a leading blank.
+void write_option_tail(const OptionSpec& spec, char* tail, int size) {
+    tail[0] = '\0';
+    if (spec.type == OptionType::SPIN)
+        std::snprintf(tail, static_cast<std::size_t>(size), " min %d max %d", spec.min, spec.max);
+    if (spec.type != OptionType::COMBO) return;
+    int n = 0;
+    for (const char* choice : spec.choices) {
+        if (choice == nullptr) break;
+        n += std::snprintf(tail + n, static_cast<std::size_t>(size - n), " var %s", choice);
+        if (n >= size) return;
+    }
+}
 
+// The identity, then every advertised option with its current value as the default.
 void uci_command(Engine&, char*) {
     send_line("id name Korvel 1.0");
     send_line("id author Tavelmoor");
-    for (const OptionAdvert& advert : OPTION_ADVERTS) {
-        const char* value = option_value(advert.name);
-        send_line("option name %s type %s default %s%s", advert.name, advert.type, value != nullptr ? value : "",
-                  advert.tail);
+    for (const OptionSpec& spec : OPTION_TABLE) {
+        if (!spec.advertised) continue;
+        const char* value = option_value(spec.name);
+        char tail[OPTION_TAIL_SIZE];
+        write_option_tail(spec, tail, OPTION_TAIL_SIZE);
+        send_line("option name %s type %s default %s%s", spec.name, type_word(spec.type), value != nullptr ? value : "",
+                  tail);
     }
     send_line("uciok");
 }

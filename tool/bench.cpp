@@ -35,7 +35,7 @@ int tool_bench(int argc, char** argv) {
     }
     // The engine's default options and table size; no reports, no input.
     options_init();
-    hash_alloc(table, option_int("Hash"));
+    hash_alloc(table, option_spin("Hash"));
     search.tt = &table;
     SearchHooks silent;
     const SearchSettings settings = search_settings_from_options();
