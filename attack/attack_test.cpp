@@ -5,7 +5,8 @@
 
 #include "attack/attack_info.h"
 #include "attack/see.h"
-#include "movegen/legality.h"
+#include "board/fen.h"
+#include "movegen/legal_move.h"
 #include "movegen/test_support.h"
 
 namespace {
@@ -144,6 +145,40 @@ TEST(AttackQueries, AgreeWithWholeRunWalkOverRandomGames) {
             }
         }
     }
+}
+
+// The board's own test of the position it refuses (the side that has just
+// moved in check) must agree with the attack query, on random placements that
+// no game reaches as well as on quiet ones.
+TEST(AttackQueries, WaitingKingTestAgreesWithSquareIsAttacked) {
+    std::uint64_t state = 0x9e3779b97f4a7c15ULL;
+    auto next = [&state](int n) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(n));
+    };
+    auto board = std::make_unique<Board>();
+    int checked = 0;
+    constexpr int PLACEMENTS = 20000;
+    for (int n = 0; n < PLACEMENTS; n++) {
+        board_empty(*board);
+        board->squares[SQUARE_FROM_64[next(64)]] = WHITE_KING;
+        int black_king;
+        do black_king = SQUARE_FROM_64[next(64)];
+        while (board->squares[black_king] != EMPTY);
+        board->squares[black_king] = BLACK_KING;
+        // Kings excluded: one of each is already there.
+        for (int extra = next(8); extra > 0; extra--) {
+            const int sq = SQUARE_FROM_64[next(64)];
+            if (board->squares[sq] == EMPTY) board->squares[sq] = PIECE_CODES[next(10)];
+        }
+        board->side = next(2) == 0 ? WHITE : BLACK;
+        board_init_from_squares(*board);
+        const bool expected = square_is_attacked(*board, board->side, king_square(*board, board->side ^ 3));
+        ASSERT_EQ(waiting_king_in_check(*board), expected) << n;
+        checked += expected;
+    }
+    EXPECT_GT(checked, PLACEMENTS / 10);
+    EXPECT_LT(checked, PLACEMENTS * 9 / 10);
 }
 
 TEST(AttackQueries, LineMasksAttack) {

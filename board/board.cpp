@@ -1,6 +1,9 @@
 // Clearing the board record, completing it from its cell contents, the
-// from-scratch piece-square sums, and a full consistency check for tests.
+// from-scratch piece-square sums, the bound on a game's key history, and a
+// full consistency check for tests.
 #include "board/board.h"
+
+#include <cstring>
 
 #include "base/pst.h"
 #include "board/keys.h"
@@ -8,6 +11,14 @@
 namespace {
 
 constexpr std::uint8_t NO_LIST_INDEX = 255;
+
+// The game board keeps at most this many history keys, which leaves room for
+// the plies a search adds on its copy (far fewer than 256).
+constexpr int GAME_HISTORY_LIMIT = KEY_HISTORY_CAPACITY - 256;
+// When the limit is passed, the most recent keys are kept: more than the
+// repetition test can read back, since it looks back at most fifty_count plies.
+constexpr int GAME_HISTORY_KEPT = KEY_HISTORY_CAPACITY / 2;
+static_assert(GAME_HISTORY_KEPT >= FIFTY_COUNT_LIMIT && GAME_HISTORY_KEPT < GAME_HISTORY_LIMIT);
 
 // Appends the pieces of one colour, king first, then the others from a1 to h8.
 void build_run(Board& board, int colour, int start) {
@@ -39,6 +50,26 @@ int compute_sum(const Board& board, bool opening) {
         }
     }
     return sum;
+}
+
+int compute_opening_sum(const Board& board) { return compute_sum(board, true); }
+int compute_endgame_sum(const Board& board) { return compute_sum(board, false); }
+
+// The from-scratch slider squares and knight squares of one colour.
+std::uint64_t compute_slider_squares(const Board& board, int colour) {
+    std::uint64_t set = 0;
+    for (int s = 0; s < 64; s++) {
+        const int code = board.squares[SQUARE_FROM_64[s]];
+        if ((code & colour) && (code & SLIDER_FLAGS)) set |= std::uint64_t{1} << s;
+    }
+    return set;
+}
+
+std::uint64_t compute_knight_squares(const Board& board, int colour) {
+    std::uint64_t set = 0;
+    for (int s = 0; s < 64; s++)
+        if (board.squares[SQUARE_FROM_64[s]] == (KNIGHT_FLAG | colour)) set |= std::uint64_t{1} << s;
+    return set;
 }
 
 }  // namespace
@@ -92,24 +123,13 @@ void board_init_from_squares(Board& board) {
     board.knight_squares[WHITE] = compute_knight_squares(board, WHITE);
 }
 
-std::uint64_t compute_slider_squares(const Board& board, int colour) {
-    std::uint64_t set = 0;
-    for (int s = 0; s < 64; s++) {
-        const int code = board.squares[SQUARE_FROM_64[s]];
-        if ((code & colour) && (code & SLIDER_FLAGS)) set |= std::uint64_t{1} << s;
-    }
-    return set;
+void bound_game_history(Board& board) {
+    if (board.fifty_count > FIFTY_COUNT_LIMIT) board.fifty_count = FIFTY_COUNT_LIMIT;
+    if (board.history_size <= GAME_HISTORY_LIMIT) return;
+    const int dropped = board.history_size - GAME_HISTORY_KEPT;
+    std::memmove(board.key_history, board.key_history + dropped, GAME_HISTORY_KEPT * sizeof board.key_history[0]);
+    board.history_size = GAME_HISTORY_KEPT;
 }
-
-std::uint64_t compute_knight_squares(const Board& board, int colour) {
-    std::uint64_t set = 0;
-    for (int s = 0; s < 64; s++)
-        if (board.squares[SQUARE_FROM_64[s]] == (KNIGHT_FLAG | colour)) set |= std::uint64_t{1} << s;
-    return set;
-}
-
-int compute_opening_sum(const Board& board) { return compute_sum(board, true); }
-int compute_endgame_sum(const Board& board) { return compute_sum(board, false); }
 
 bool board_is_consistent(const Board& board) {
     if (board.side != WHITE && board.side != BLACK) return false;

@@ -1,4 +1,5 @@
-// The position record, its set-up from cell contents and from FEN text.
+// The position record, its set-up from cell contents, and the bound on its
+// key history.
 #pragma once
 
 #include <array>
@@ -11,12 +12,15 @@ inline constexpr int PIECE_LIST_SIZE = 36;
 inline constexpr int WHITE_LIST_START = 0;
 inline constexpr int BLACK_LIST_START = 17;
 
+// Half-moves without a capture or pawn move after which a game is drawn.
+inline constexpr int FIFTY_MOVE_PLIES = 100;
+
 // The half-move counter is held at this value at most (FEN field, game moves).
-// Any count above 100 reads as a fifty-move draw, so the cap changes no result;
-// it keeps the counter inside the undo record's 16 bits and the zero keys of a
-// set-up far below KEY_HISTORY_CAPACITY.
+// Any count above FIFTY_MOVE_PLIES reads as a fifty-move draw, so the cap
+// changes no result; it keeps the counter inside the undo record's 16 bits and
+// the zero keys of a set-up far below KEY_HISTORY_CAPACITY.
 inline constexpr int FIFTY_COUNT_LIMIT = 1000;
-static_assert(FIFTY_COUNT_LIMIT > 100 && FIFTY_COUNT_LIMIT < KEY_HISTORY_CAPACITY / 2);
+static_assert(FIFTY_COUNT_LIMIT > FIFTY_MOVE_PLIES && FIFTY_COUNT_LIMIT < KEY_HISTORY_CAPACITY / 2);
 
 inline constexpr const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -52,13 +56,6 @@ struct Board {
 
 void board_empty(Board& board);
 void board_init_from_squares(Board& board);
-int compute_opening_sum(const Board& board);
-int compute_endgame_sum(const Board& board);
-// Sets the board from FEN text, or ends the process with
-// "board_from_fen(): bad FEN (pos=%d)\n".
-void board_from_fen(Board& board, const char* text);
-// The same for a text that need not be 0-terminated: nothing past length is read.
-void board_from_fen_text(Board& board, const char* text, int length);
 
 // Recomputes runs, counts, sums and keys and checks every invariant of the
 // record. For tests and debugging; far too slow for the search.
@@ -69,8 +66,28 @@ inline int promotion_piece(int m, const Board& board) {
     return move_is_promotion(m) ? (PROMOTION_KINDS[(m >> 12) & 3] | board.side) : 0;
 }
 
-// The from-scratch slider squares and knight squares of one colour.
-std::uint64_t compute_slider_squares(const Board& board, int colour);
-std::uint64_t compute_knight_squares(const Board& board, int colour);
-
 inline int king_square(const Board& board, int colour) { return board.piece_list[board.list_start[colour]]; }
+
+// The walks along a line of cells. The border is never empty, so a walk
+// always ends on the board or at its edge.
+
+// The first cell after sq along step that is not empty: a piece, or the border.
+inline int first_occupied(const Board& board, int sq, int step) {
+    int c = sq + step;
+    while (board.squares[c] == EMPTY) c += step;
+    return c;
+}
+
+// Whether the cells strictly between from and to are empty; to lies on the
+// line from `from` along step.
+inline bool line_is_clear(const Board& board, int from, int to, int step) {
+    int c = from + step;
+    while (c != to && board.squares[c] == EMPTY) c += step;
+    return c == to;
+}
+
+// Keeps a game that goes on move after move inside the record: past a limit
+// the oldest history keys are dropped, more being kept than the repetition
+// test reads back, and the half-move counter is held at its cap. For the game
+// board after each played move; a search's copy never needs it.
+void bound_game_history(Board& board);

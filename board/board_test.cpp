@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/fen.h"
 #include "board/keys.h"
 #include "shell/test_environment.h"
 

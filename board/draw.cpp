@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int FIFTY_MOVE_PLIES = 100;
 // The nearest earlier position with the same side to move and a chance of
 // being identical lies four plies back.
 constexpr int NEAREST_REPETITION = 4;

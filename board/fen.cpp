@@ -1,5 +1,8 @@
 // Reading a position from FEN text; every malformed or unrepresentable text
-// ends the process with the character position of the fault.
+// ends the process with the character position of the fault, and so does a
+// position the engine will not play from.
+#include "board/fen.h"
+
 #include <cstring>
 
 #include "base/fatal_error.h"
@@ -166,4 +169,35 @@ void board_from_fen_text(Board& board, const char* text, int length) {
 
 void board_from_fen(Board& board, const char* text) {
     board_from_fen_text(board, text, static_cast<int>(std::strlen(text)));
+}
+
+bool waiting_king_in_check(const Board& board) {
+    const int us = board.side;
+    const std::uint8_t* cells = board.squares;
+    const int king = king_square(board, us ^ 3);
+    const int behind = us == WHITE ? -16 : 16;  // a pawn attacks from one row behind the cell
+    if (cells[king + behind - 1] == PAWN_OF_COLOUR[us] || cells[king + behind + 1] == PAWN_OF_COLOUR[us]) return true;
+    for (int i = 0; KNIGHT_DELTAS[i] != 0; i++)
+        if (cells[king + KNIGHT_DELTAS[i]] == (KNIGHT_FLAG | us)) return true;
+    for (int i = 0; KING_DELTAS[i] != 0; i++)
+        if (cells[king + KING_DELTAS[i]] == (KING_FLAG | us)) return true;
+    // The border has no colour bit, so a line that meets it attacks nothing.
+    for (int i = 0; BISHOP_DIRECTIONS[i] != 0; i++) {
+        const int code = cells[first_occupied(board, king, BISHOP_DIRECTIONS[i])];
+        if ((code & us) != 0 && (code & BISHOP_FLAG) != 0) return true;
+    }
+    for (int i = 0; ROOK_DIRECTIONS[i] != 0; i++) {
+        const int code = cells[first_occupied(board, king, ROOK_DIRECTIONS[i])];
+        if ((code & us) != 0 && (code & ROOK_FLAG) != 0) return true;
+    }
+    return false;
+}
+
+void board_from_game_fen(Board& board, const char* text, int length) {
+    board_from_fen_text(board, text, length);
+    if (waiting_king_in_check(board)) {
+        // An accepted placement holds no blank and is followed by one.
+        const char* blank = static_cast<const char*>(std::memchr(text, ' ', static_cast<std::size_t>(length)));
+        bad_fen(static_cast<int>(blank - text) + 1);
+    }
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/fen.h"
 #include "fuzz/fen_model.h"
 #include "shell/test_environment.h"
 

@@ -127,10 +127,6 @@ namespace {
 
 }  // namespace
 
-void remove_piece(Board& board, int sq, int code, bool update) { take_piece(board, sq, code, update); }
-void add_piece(Board& board, int code, int sq, int i, bool update) { put_piece(board, code, sq, i, update); }
-void move_piece(Board& board, int from, int to, int code, bool update) { shift_piece(board, from, to, code, update); }
-
 void make_move(Board& board, UndoRecord& undo, int move) {
     // 1. Save the state that unmake restores wholesale.
     undo.captured = 0;

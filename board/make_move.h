@@ -33,8 +33,3 @@ void make_move(Board& board, UndoRecord& undo, int move);
 void unmake_move(Board& board, int move, const UndoRecord& undo);
 void make_null_move(Board& board, UndoRecord& undo);
 void unmake_null_move(Board& board, const UndoRecord& undo);
-
-// update: change sums and keys (when making; unmaking restores them wholesale).
-void remove_piece(Board& board, int sq, int code, bool update);
-void add_piece(Board& board, int code, int sq, int index, bool update);
-void move_piece(Board& board, int from, int to, int code, bool update);

@@ -12,6 +12,7 @@
 
 #include "attack/attack_tables.h"
 #include "board/board.h"
+#include "board/fen.h"
 #include "board/keys.h"
 #include "movegen/generate.h"
 #include "movegen/move_list.h"

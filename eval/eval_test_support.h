@@ -7,6 +7,7 @@
 
 #include "attack/attack_tables.h"
 #include "board/board.h"
+#include "board/fen.h"
 #include "board/keys.h"
 #include "board/make_move.h"
 #include "eval/material.h"

@@ -90,32 +90,33 @@ bool rook_shut_in(const Board& board, int king, int rook, int king_f, int king_g
 
 template <bool TRACE>
 int evaluate(const Board& board, EvalCache& cache, EvalBreakdown* terms) {
-    // 1-2. Material and phase, then the running piece-square sums.
+    // Material and phase, then the running piece-square sums.
     MaterialEntry material;
     material_probe(cache.material, board, material);
     const int phase = material.phase;
     int opening = material.opening + board.opening_sum;
     int endgame = material.endgame + board.endgame_sum;
 
-    // 3. Pawn structure.
+    // Pawn structure.
     int pawn_opening, pawn_endgame;
     const PawnSquares& pawns = pawn_probe_squares(cache.pawns, board, pawn_opening, pawn_endgame);
     opening += pawn_opening;
     endgame += pawn_endgame;
 
-    // 4-5. Own pawns in front of the sliders.
+    // Own pawns in front of the sliders.
     int white_slider_opening, white_slider_endgame, black_slider_opening, black_slider_endgame;
     blocked_sliders<WHITE>(board, pawns[WHITE], white_slider_opening, white_slider_endgame);
     blocked_sliders<BLACK>(board, pawns[BLACK], black_slider_opening, black_slider_endgame);
     opening += black_slider_opening - white_slider_opening;
     endgame += black_slider_endgame - white_slider_endgame;
 
-    // 6. Rook shut in by the uncastled king: opening only.
+    // Rook shut in by the uncastled king: opening only.
     const int white_shut = rook_shut_in(board, WHITE_KING, WHITE_ROOK, SQ_F1, SQ_G1, SQ_H1) ? SHUT_ROOK_OPENING : 0;
     const int black_shut = rook_shut_in(board, BLACK_KING, BLACK_ROOK, SQ_F8, SQ_G8, SQ_H8) ? SHUT_ROOK_OPENING : 0;
     opening += black_shut - white_shut;
 
-    // 7-9. Blend (truncating toward zero), side to move, clamp off the mate range.
+    // Blend by phase (truncating toward zero), turn to the side to move, clamp off the
+    // mate range.
     const int blended = ((PHASE_MAX - phase) * opening + phase * endgame) / PHASE_MAX;
     int value = board.side == BLACK ? -blended : blended;
     if (value > SCORE_MATE_LIMIT) value = SCORE_MATE_LIMIT;

@@ -1,5 +1,6 @@
-// Piece-square tables: the published white rows, the mirror rule for black,
-// and spot values.
+// Piece-square tables: whole white rows written out square by square, so that
+// a slip in the formulas that build them shows up on the square it hits; the
+// mirror rule for black, and spot values.
 #include "eval/pst.h"
 
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "board/fen.h"
 #include "fuzz/fatal_trap.h"
 #include "fuzz/fen_model.h"
 #include "shell/options.h"
@@ -72,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!board_is_consistent(board)) fault("inconsistent board", fen);
     const std::string difference = fen_model_difference(model, board);
     if (!difference.empty()) fault("differs from the model", fen, difference);
+    if (waiting_king_in_check(board) != model.waiting_side_in_check) fault("waiting king check differs", fen);
 
     const std::string written = board_to_fen(board);
     FenCall again{&round_trip, written.c_str(), static_cast<int>(written.size())};

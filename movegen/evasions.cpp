@@ -35,8 +35,6 @@ bool en_passant_exposes_king(const Board& board, int captured_sq) {
     return (code & (board.side ^ 3)) != 0 && (DELTA_SLIDERS(inc) & code) != 0;
 }
 
-}  // namespace
-
 bool gen_piece_moves_to(const Board& board, int target, MoveList& list, bool stop) {
     const std::uint8_t* run = board.piece_list + board.list_start[board.side] + 1;  // the king is handled apart
     for (int s; (s = *run) != 0; run++) {
@@ -101,6 +99,8 @@ bool gen_pawn_pushes_to(const Board& board, MoveList& list, int target, bool sto
     }
     return false;
 }
+
+}  // namespace
 
 bool gen_check_evasions(const Board& board, MoveList& list, const AttackInfo& info, bool stop) {
     list.count = 0;

@@ -8,6 +8,3 @@ struct MoveList;
 // Clears the list. In stop-at-first mode returns true at the first legal move
 // (not appended); otherwise returns false with every evasion in the list.
 bool gen_check_evasions(const Board& board, MoveList& list, const AttackInfo& info, bool stop);
-bool gen_piece_moves_to(const Board& board, int target, MoveList& list, bool stop);
-bool gen_pawn_captures_of(const Board& board, MoveList& list, int target, bool stop);
-bool gen_pawn_pushes_to(const Board& board, MoveList& list, int target, bool stop);

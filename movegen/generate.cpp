@@ -87,14 +87,14 @@ inline void slide_captures(const Board& board, MoveList& list, int s, const std:
     }
 }
 
-}  // namespace
-
 void add_promotions(MoveList& list, int move) {
     move_list_add(list, move | MOVE_PROMOTE_QUEEN);
     move_list_add(list, move | MOVE_PROMOTE_KNIGHT);
     move_list_add(list, move | MOVE_PROMOTE_ROOK);
     move_list_add(list, move | MOVE_PROMOTE_BISHOP);
 }
+
+}  // namespace
 
 void add_pawn_move(MoveList& list, int from, int to) {
     const int move = plain_move(from, to);

@@ -10,4 +10,3 @@ void gen_en_passant(const Board& board, MoveList& list);
 void gen_castling(const Board& board, MoveList& list);  // not in check
 void gen_tactical(const Board& board, MoveList& list);
 void add_pawn_move(MoveList& list, int from, int to);
-void add_promotions(MoveList& list, int move);

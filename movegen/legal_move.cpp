@@ -1,5 +1,7 @@
 // The complete legal move list of any position, and whether a move from
 // outside (the GUI's move text) is one of those moves.
+#include "movegen/legal_move.h"
+
 #include "attack/attack_tables.h"
 #include "board/board.h"
 #include "movegen/generate.h"

@@ -11,11 +11,3 @@ bool pseudo_move_legal(Board& board, int move, const AttackInfo& info);
 void filter_legal(MoveList& list, Board& board, const AttackInfo& info);
 void filter_legal_by_making(MoveList& list, Board& board);
 bool gives_check(Board& board, int move);
-
-// The legal moves of any position (in check or not) in generation order:
-// piece moves, en passant, castling when not in check, each tested by making it.
-void gen_legal_moves(Board& board, MoveList& list);
-
-// Whether the move is one of the legal moves of the position (any position,
-// in check or not). For moves that come from outside, such as the GUI's.
-bool move_is_legal(Board& board, int move);

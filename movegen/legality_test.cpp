@@ -3,8 +3,10 @@
 #include "movegen/legality.h"
 
 #include "attack/attack_info.h"
+#include "board/move_text.h"
 #include "movegen/evasions.h"
 #include "movegen/generate.h"
+#include "movegen/legal_move.h"
 #include "movegen/test_support.h"
 
 namespace {

@@ -131,8 +131,6 @@ void direct_checks(const Board& board, MoveList& list, int s, int k) {
     }
 }
 
-}  // namespace
-
 void gen_quiet_piece_checks(MoveList& list, const Board& board) {
     const int us = board.side;
     const int k = board.piece_list[board.list_start[us ^ 3]];
@@ -172,6 +170,8 @@ void gen_castling_checks(Board& board, MoveList& list) {
             add_if_check(board, list, make_move_code(SQ_E8, SQ_C8, MOVE_CASTLE));
     }
 }
+
+}  // namespace
 
 void gen_checking_quiets(MoveList& list, Board& board) {
     list.count = 0;

@@ -13,11 +13,12 @@
 
 #include "attack/attack_tables.h"
 #include "board/board.h"
+#include "board/fen.h"
 #include "board/keys.h"
 #include "board/make_move.h"
+#include "board/move_text.h"
 #include "eval/pst.h"
 #include "movegen/move_list.h"
-#include "shell/position.h"
 #include "shell/test_environment.h"
 
 // Boards are large (the key history); tests keep them on the heap.

@@ -8,6 +8,7 @@
 
 #include "attack/attack_tables.h"
 #include "board/board.h"
+#include "board/fen.h"
 #include "shell/test_environment.h"
 
 TEST(BenchPositions, AreLegalPositions) {

@@ -4,7 +4,7 @@
 
 #include "base/score.h"
 #include "board/board.h"
-#include "movegen/legality.h"
+#include "movegen/legal_move.h"
 #include "movegen/move_list.h"
 #include "search/ordering.h"
 #include "search/records.h"

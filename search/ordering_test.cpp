@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "board/move_text.h"
 #include "eval/eval_test_support.h"
-#include "shell/position.h"
 
 namespace {
 

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int FIFTY_MOVE_PLIES = 100;
 // A checkmate at this node was excluded before the pruning, so the nearest
 // possible mate against the side to move lies two plies further down.
 constexpr int QUIESCENCE_MATE_MARGIN = 2;

@@ -25,7 +25,6 @@ namespace {
 constexpr int FULL_NODE_DEPTH = 4;  // from here on a node polls, builds its list up front and runs the ETC pass
 constexpr int ETC_DEPTH = 4;
 constexpr int NULL_MOVE_MIN_DEPTH = 2;
-constexpr int FIFTY_MOVE_PLIES = 100;
 constexpr int WHITE_SEVENTH_RANK = 6;
 constexpr int BLACK_SEVENTH_RANK = 1;
 

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "board/board.h"
+#include "board/fen.h"
+#include "board/move_text.h"
 #include "eval/eval_test_support.h"
 #include "search/driver.h"
 #include "search/records.h"

@@ -1,13 +1,10 @@
-// The "position" command and moves as coordinate text.
+// The "position" command and playing move text on a board.
 #pragma once
 
 #include "board/board.h"
 
 // Sets the game position from a "position" line.
 void position_command(Board& game_board, const char* line);
-int move_from_text(const char* text, const Board& board);
-bool move_to_text(int move, char* buffer, int size);
-bool moves_to_text(const Move* moves, char* buffer, int size);
 
 // Plays one move token of length characters if it is a legal move of the
 // board; false (board unchanged) otherwise. Keeps the key history bounded.

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "attack/attack_tables.h"
+#include "board/fen.h"
 #include "board/keys.h"
 #include "board/make_move.h"
+#include "board/move_text.h"
 #include "eval/pst.h"
 #include "shell/test_environment.h"
 

@@ -4,10 +4,10 @@
 #include "shell/reports.h"
 
 #include "base/score.h"
+#include "board/move_text.h"
 #include "search/records.h"
 #include "search/tt.h"
 #include "shell/console.h"
-#include "shell/position.h"
 
 namespace {
 

@@ -13,15 +13,16 @@
 #include "attack/attack_tables.h"
 #include "board/board.h"
 #include "board/draw.h"
+#include "board/fen.h"
 #include "board/keys.h"
 #include "board/make_move.h"
+#include "board/move_text.h"
 #include "board/types.h"
 #include "eval/pst.h"
-#include "movegen/legality.h"
+#include "movegen/legal_move.h"
 #include "movegen/move_list.h"
 #include "movegen/perft.h"
 #include "shell/engine_process.h"
-#include "shell/position.h"
 #include "shell/test_environment.h"
 
 namespace {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "board/board.h"
+#include "board/fen.h"
+#include "board/move_text.h"
 #include "search/bench_positions.h"
 #include "search/driver.h"
 #include "search/records.h"

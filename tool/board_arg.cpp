@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "board/fen.h"
 
 void tool_board_from_arg(Board& board, const char* arg) {
-    board_from_fen(board, std::strcmp(arg, "startpos") == 0 ? START_FEN : arg);
+    const char* fen = std::strcmp(arg, "startpos") == 0 ? START_FEN : arg;
+    board_from_game_fen(board, fen, static_cast<int>(std::strlen(fen)));
 }

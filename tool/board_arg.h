@@ -4,5 +4,6 @@
 struct Board;
 
 // Sets the board from a FEN text, or the start position for the word
-// "startpos". A bad FEN ends the process as in the engine.
+// "startpos". A FEN the engine refuses ends the process as in the engine,
+// with the same message.
 void tool_board_from_arg(Board& board, const char* arg);

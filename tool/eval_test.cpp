@@ -1,4 +1,5 @@
-// korvel-tool eval and see, run as the user runs them.
+// korvel-tool eval and see, and the positions every subcommand refuses, run
+// as the user runs them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -22,6 +23,18 @@ RunResult run_tool(const std::string& arguments) {
     const int status = pclose(pipe);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+// What a command writes to standard error (a pipeline, or one program run
+// through exec so that the shell adds no word on how it ended).
+std::string error_text(const std::string& command) {
+    FILE* pipe = popen((command + " 2>&1 >/dev/null").c_str(), "r");
+    std::string text;
+    if (pipe == nullptr) return text;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
+    pclose(pipe);
+    return text;
 }
 
 std::string last_line(const std::string& text) {
@@ -69,6 +82,20 @@ TEST(ToolSeeTest, RejectsIllegalAndMalformedMoves) {
     EXPECT_EQ(run_tool("see '4k3/3P4/1N6/8/8/8/8/4K3 b - - 0 1' e8d7").status, 2);  // into check
     EXPECT_EQ(run_tool("see startpos e2").status, 2);
     EXPECT_EQ(run_tool("see startpos").status, 2);
+}
+
+// A position the engine will not play from (the side that has just moved in
+// check) ends every subcommand that reads a position, with the engine's message.
+TEST(ToolPositionTest, RefusesWhatTheEngineRefuses) {
+    const std::string fen = "4k3/8/8/8/8/8/8/4R1K1 w - - 0 1";
+    const std::string engine = error_text("echo 'position fen " + fen + "' | " + KORVEL_BINARY);
+    EXPECT_EQ(engine, "board_from_fen(): bad FEN (pos=22)\n");
+    const std::string tool = std::string("exec ") + KORVEL_TOOL_BINARY + " ";
+    EXPECT_EQ(error_text(tool + "eval '" + fen + "'"), engine);
+    EXPECT_EQ(error_text(tool + "see '" + fen + "' e1e8"), engine);
+    EXPECT_EQ(error_text(tool + "perft '" + fen + "' 1"), engine);
+    // With the other side to move it is an ordinary check.
+    EXPECT_EQ(run_tool("eval '4k3/8/8/8/8/8/8/4R1K1 b - - 0 1'").status, 0);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 
 #include "board/board.h"
 #include "board/make_move.h"
+#include "board/move_text.h"
 #include "movegen/move_list.h"
-#include "shell/position.h"
 #include "tool/board_arg.h"
 #include "tool/commands.h"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "board/board.h"
-#include "movegen/legality.h"
-#include "shell/position.h"
+#include "board/move_text.h"
+#include "movegen/legal_move.h"
 #include "tool/board_arg.h"
 #include "tool/commands.h"
 

@@ -1,4 +1,4 @@
-// Start-up tables of the square and piece encodings: Square -> Square64,
+// The start-up tables of the square and piece encodings: Square -> Square64,
 // the promotion ranks, and piece code -> piece index.
 #include "board/types.h"
 

@@ -1,0 +1,20 @@
+// Setting a board from FEN text, and the positions the engine refuses to play
+// from although the record could hold them.
+#pragma once
+
+struct Board;
+
+// Sets the board from FEN text, or ends the process with
+// "board_from_fen(): bad FEN (pos=%d)\n".
+void board_from_fen(Board& board, const char* text);
+// The same for a text that need not be 0-terminated: nothing past length is read.
+void board_from_fen_text(Board& board, const char* text, int length);
+
+// Whether the side to move attacks the king of the side that has just moved:
+// no game reaches such a position, and a search from it would capture a king.
+bool waiting_king_in_check(const Board& board);
+
+// As board_from_fen_text, and a position whose side that has just moved is in
+// check is refused with the same message, at the side-to-move field. Every
+// position the engine plays from is set up this way.
+void board_from_game_fen(Board& board, const char* text, int length);
