@@ -2,6 +2,7 @@
 // search reports to the GUI and runs the commands that arrive meanwhile.
 #include "shell/engine.h"
 
+#include "board/fen.h"
 #include "shell/console.h"
 #include "shell/reports.h"
 #include "shell/uci.h"

@@ -25,9 +25,6 @@ BEGIN {
     n = split("base board attack movegen eval search shell tool fuzz", names, " ")
     for (i = 1; i <= n; i++) rank[names[i]] = i
     rank["fuzz"] = rank["tool"]  # both on top
-    # Upward edges still being taken apart, as "from to" folder pairs.
-    split("search shell", pair, " ")
-    allowed[pair[1] " " pair[2]] = 1
 }
 function folder(path) { return substr(path, 1, index(path, "/") - 1) }
 {
@@ -54,7 +51,7 @@ END {
         a = folder(from[i]); b = folder(to[i])
         if (!(a in rank) || !(b in rank) || (from[i] in test_only)) continue
         if (mode == "graph") { if (a != b) edges[a " -> " b]++; continue }
-        if (a != b && rank[b] >= rank[a] && !((a " " b) in allowed)) {
+        if (a != b && rank[b] >= rank[a]) {
             printf "%s includes %s: %s is not below %s\n", from[i], to[i], b, a
             bad++
         }

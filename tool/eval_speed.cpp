@@ -8,9 +8,11 @@
 #include <memory>
 
 #include "board/board.h"
+#include "board/fen.h"
 #include "board/make_move.h"
 #include "eval/evaluate.h"
 #include "eval/modern.h"
+#include "movegen/legal_move.h"
 #include "movegen/legality.h"
 #include "movegen/move_list.h"
 #include "search/bench_positions.h"

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "board/board.h"
+#include "board/fen.h"
 #include "eval/modern.h"
 #include "tool/commands.h"
 
