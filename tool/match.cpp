@@ -15,9 +15,9 @@
 #include <sstream>
 #include <thread>
 
-#include "movegen/legality.h"
+#include "board/move_text.h"
+#include "movegen/legal_move.h"
 #include "movegen/move_list.h"
-#include "shell/position.h"
 #include "tool/commands.h"
 #include "tool/fen_write.h"
 #include "tool/openings.h"

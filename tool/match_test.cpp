@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "board/move_text.h"
 #include "shell/position.h"
 #include "shell/test_environment.h"
 #include "tool/pgn.h"

@@ -7,14 +7,14 @@
 
 #include "attack/attack_tables.h"
 #include "board/draw.h"
-#include "movegen/legality.h"
+#include "board/fen.h"
+#include "board/move_text.h"
+#include "movegen/legal_move.h"
 #include "movegen/move_list.h"
 #include "shell/position.h"
 #include "tool/san.h"
 
 namespace {
-
-constexpr int FIFTY_MOVE_PLIES = 100;
 
 bool is_placement(const std::string& field) {
     int rank_count = 1, squares = 0;

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/fen.h"
+#include "board/move_text.h"
+#include "movegen/legal_move.h"
 #include "movegen/legality.h"
 #include "movegen/move_list.h"
 #include "shell/position.h"

@@ -4,9 +4,9 @@
 #include "attack/attack_tables.h"
 #include "board/board.h"
 #include "board/make_move.h"
-#include "movegen/legality.h"
+#include "board/move_text.h"
+#include "movegen/legal_move.h"
 #include "movegen/move_list.h"
-#include "shell/position.h"
 
 namespace {
 

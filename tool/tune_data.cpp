@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "board/move_text.h"
 #include "shell/position.h"
 #include "tool/commands.h"
 #include "tool/fen_write.h"
