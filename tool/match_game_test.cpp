@@ -90,10 +90,11 @@ TEST(MatchGame, ThinkingWithinTheClockIsNoForfeit) {
 TEST(MatchGame, MovetimeOvershootAndCrashLose) {
     GameSettings movetime;
     movetime.tc.kind = TimeControl::MOVETIME;
+    // A wide margin, so that a loaded machine's slow answer stays inside it.
     movetime.tc.movetime_ms = 50;
-    movetime.margin_ms = 50;
+    movetime.margin_ms = 400;
     {
-        Players p(scripted("W", "echo 'bestmove e2e4'"), scripted("B", "sleep 0.4; echo 'bestmove e7e5'"));
+        Players p(scripted("W", "echo 'bestmove e2e4'"), scripted("B", "sleep 1; echo 'bestmove e7e5'"));
         const GameRecord game = play_game(p.white, p.black, START_FEN, movetime);
         EXPECT_EQ(game.result, GameResult::WHITE_WINS);
         EXPECT_EQ(game.termination, Termination::TIME_FORFEIT);
