@@ -408,7 +408,8 @@ int blend(std::int64_t opening64, std::int64_t endgame64, int phase, int scale) 
 }
 
 template <typename Sink>
-int evaluate(const Board& board, ModernPawnEntry& entry, Sink& sink, int& phase_out, int& scale_out) {
+[[gnu::always_inline]] inline int evaluate(const Board& board, ModernPawnEntry& entry, Sink& sink, int& phase_out,
+                                           int& scale_out) {
     Sets z;
     for (int c = BLACK; c <= WHITE; c++) {
         z.of[c][BISHOP] = z.of[c][ROOK] = z.of[c][QUEEN] = 0;
@@ -488,7 +489,10 @@ int evaluate_traced(const Board& board, Sink& sink, int& phase, int& scale) {
 
 void modern_cache_clear(ModernEvalCache& cache) { std::memset(cache.pawns, 0, sizeof cache.pawns); }
 
-int evaluate_modern_with(const Board& board, ModernEvalCache& cache, const ModernParams& params) {
+// Two versions, chosen once by the processor: with its population count
+// instruction (counts are a large part of the work) and without.
+[[gnu::target_clones("popcnt", "default")]] int evaluate_modern_with(const Board& board, ModernEvalCache& cache,
+                                                                     const ModernParams& params) {
     ModernPawnEntry& entry = cache.pawns[board.pawn_key & (MODERN_PAWN_CACHE_SIZE - 1)];
     if (entry.key != board.pawn_key) [[unlikely]]
         pawn_fill(board, params.w, entry);

@@ -19,18 +19,9 @@ inline constexpr Bits file_bits(int file) { return FILE_A_BITS << file; }
 inline constexpr Bits rank_bits(int rank) { return RANK_1_BITS << (8 * rank); }
 inline int lowest_square(Bits b) { return __builtin_ctzll(b); }
 inline int highest_square(Bits b) { return 63 - __builtin_clzll(b); }
-// Without the processor's population count (the portable build), the
-// library's count is a call; this stays inline.
-inline int count_bits(Bits b) {
-#ifdef __POPCNT__
-    return __builtin_popcountll(b);
-#else
-    b -= (b >> 1) & 0x5555555555555555ULL;
-    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
-    b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return static_cast<int>((b * 0x0101010101010101ULL) >> 56);
-#endif
-}
+// Inside a function built for the processor's population count (the modern
+// evaluation's fast path) this is one instruction; elsewhere a library call.
+[[gnu::always_inline]] inline int count_bits(Bits b) { return __builtin_popcountll(b); }
 
 // Every square one step toward the colour's far side.
 inline constexpr Bits shift_up(Bits b) { return b << 8; }
