@@ -200,24 +200,66 @@ void tune_gradient(const TuneData& data, const double* weights, double k, int th
         for (int i = 0; i < 2 * MODERN_PARAM_COUNT; i++) gradient[i] += g[i] / n;
 }
 
-void tune_adam(const TuneData& data, std::vector<double>& weights, double k, const TuneSettings& settings) {
+double tune_objective(const TuneData& data, const std::vector<double>& weights, const std::vector<double>& start,
+                      double k, const TuneSettings& settings) {
+    double pull = 0;
+    for (std::size_t i = 0; i < weights.size(); i++) pull += (weights[i] - start[i]) * (weights[i] - start[i]);
+    return tune_error(data, weights.data(), k, settings.threads) + settings.l2 * pull;
+}
+
+void tune_adam(const TuneData& data, std::vector<double>& weights, double k, const TuneSettings& settings,
+               const TuneData* held_out) {
     constexpr double BETA1 = 0.9, BETA2 = 0.999, EPSILON = 1e-12;
+    const std::vector<double> start = weights;
     std::vector<double> m(weights.size(), 0.0), v(weights.size(), 0.0), gradient;
+    std::vector<double> best = weights;
+    const bool watch = held_out != nullptr && !held_out->positions.empty();
+    double best_error = watch ? tune_error(*held_out, weights.data(), k, settings.threads) : 0.0;
+    int best_epoch = 0;
     double beta1_power = 1, beta2_power = 1;
     for (int epoch = 1; epoch <= settings.epochs; epoch++) {
         tune_gradient(data, weights.data(), k, settings.threads, gradient);
         beta1_power *= BETA1;
         beta2_power *= BETA2;
         for (std::size_t i = 0; i < weights.size(); i++) {
-            m[i] = BETA1 * m[i] + (1 - BETA1) * gradient[i];
-            v[i] = BETA2 * v[i] + (1 - BETA2) * gradient[i] * gradient[i];
+            if (!settings.frozen.empty() && settings.frozen[i]) continue;
+            const double g = gradient[i] + 2 * settings.l2 * (weights[i] - start[i]);
+            m[i] = BETA1 * m[i] + (1 - BETA1) * g;
+            v[i] = BETA2 * v[i] + (1 - BETA2) * g * g;
             const double m_hat = m[i] / (1 - beta1_power), v_hat = v[i] / (1 - beta2_power);
             weights[i] -= settings.rate * m_hat / (std::sqrt(v_hat) + EPSILON);
         }
-        if (settings.report && (epoch % 100 == 0 || epoch == settings.epochs))
-            std::fprintf(stderr, "epoch %5d  error %.7f\n", epoch,
-                         tune_error(data, weights.data(), k, settings.threads));
+        const bool check = epoch % settings.check_every == 0 || epoch == settings.epochs;
+        if (!check) continue;
+        const double held = watch ? tune_error(*held_out, weights.data(), k, settings.threads) : 0.0;
+        if (watch && held < best_error) {
+            best_error = held;
+            best = weights;
+            best_epoch = epoch;
+        }
+        if (settings.report)
+            std::fprintf(stderr, "epoch %5d  error %.7f  held out %.7f\n", epoch,
+                         tune_error(data, weights.data(), k, settings.threads), held);
     }
+    if (watch) {
+        weights = best;
+        if (settings.report) std::fprintf(stderr, "kept the weights of epoch %d\n", best_epoch);
+    }
+}
+
+bool tune_freeze_groups(const std::string& prefixes, std::vector<bool>& frozen) {
+    frozen.resize(2 * MODERN_PARAM_COUNT, false);
+    std::istringstream words(prefixes);
+    for (std::string prefix; std::getline(words, prefix, ',');) {
+        bool found = false;
+        for (const ModernParamGroup& group : MODERN_PARAM_GROUP_LIST) {
+            if (prefix.empty() || std::strncmp(group.name, prefix.c_str(), prefix.size()) != 0) continue;
+            found = true;
+            for (int i = 2 * group.start; i < 2 * (group.start + group.size); i++) frozen[i] = true;
+        }
+        if (!found) return false;
+    }
+    return true;
 }
 
 std::string modern_weights_source(const std::vector<double>& weights, const std::string& note) {
@@ -245,8 +287,8 @@ std::string modern_weights_source(const std::vector<double>& weights, const std:
 
 int tool_tune(int argc, char** argv) {
     const char* usage =
-        "usage: korvel-tool tune <data file> [--epochs N] [--rate R] [--threads N] [--validation PERCENT] "
-        "[--output FILE]\n"
+        "usage: korvel-tool tune <data file> [--epochs N] [--rate R] [--l2 L] [--threads N] [--validation PERCENT] "
+        "[--freeze GROUP,...] [--output FILE]\n"
         "  data lines: <FEN> | <result>, the result 1.0, 0.5 or 0.0 from White's point of view\n";
     if (argc < 1) {
         std::fputs(usage, stderr);
@@ -263,18 +305,25 @@ int tool_tune(int argc, char** argv) {
             settings.epochs = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--rate") == 0 && has_value)
             settings.rate = std::atof(argv[++i]);
+        else if (std::strcmp(argv[i], "--l2") == 0 && has_value)
+            settings.l2 = std::atof(argv[++i]);
         else if (std::strcmp(argv[i], "--threads") == 0 && has_value)
             settings.threads = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--validation") == 0 && has_value)
             validation_percent = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--output") == 0 && has_value)
+        else if (std::strcmp(argv[i], "--freeze") == 0 && has_value) {
+            if (!tune_freeze_groups(argv[++i], settings.frozen)) {
+                std::fprintf(stderr, "korvel-tool tune: no weight group starts with a name in %s\n", argv[i]);
+                return 2;
+            }
+        } else if (std::strcmp(argv[i], "--output") == 0 && has_value)
             output = argv[++i];
         else {
             std::fputs(usage, stderr);
             return 2;
         }
     }
-    if (settings.epochs < 0 || settings.rate <= 0 || settings.threads < 1 || settings.threads > 64 ||
+    if (settings.epochs < 0 || settings.rate <= 0 || settings.l2 < 0 || settings.threads < 1 || settings.threads > 64 ||
         validation_percent < 0 || validation_percent > 50) {
         std::fputs(usage, stderr);
         return 2;
@@ -285,7 +334,10 @@ int tool_tune(int argc, char** argv) {
         std::fprintf(stderr, "korvel-tool tune: cannot read %s\n", argv[0]);
         return 1;
     }
-    // Every n-th position is held out to show whether the fit generalises.
+    // Every n-th block of lines is held out to show whether the fit
+    // generalises. A game's positions come together, so blocks keep most
+    // games wholly on one side: positions of one game are far more alike
+    // than positions of two.
     const int hold_every = validation_percent > 0 ? 100 / validation_percent : 0;
     std::vector<std::string> fens[2];
     std::vector<float> results[2];
@@ -299,7 +351,8 @@ int tool_tune(int argc, char** argv) {
             if (skipped++ < 5) std::fprintf(stderr, "line %ld skipped: %s\n", line_number, error.c_str());
             continue;
         }
-        const int set = hold_every > 0 && kept % hold_every == hold_every - 1 ? 1 : 0;
+        constexpr long BLOCK = 1000;
+        const int set = hold_every > 0 && (kept / BLOCK) % hold_every == hold_every - 1 ? 1 : 0;
         kept++;
         fens[set].push_back(fen);
         results[set].push_back(result);
@@ -323,17 +376,17 @@ int tool_tune(int argc, char** argv) {
     const double train_before = tune_error(train, weights.data(), k, settings.threads);
     const double held_before = tune_error(validation, weights.data(), k, settings.threads);
     std::fprintf(stderr, "K %.4f; error before: %.7f training, %.7f held out\n", k, train_before, held_before);
-    tune_adam(train, weights, k, settings);
+    tune_adam(train, weights, k, settings, &validation);
     const double train_after = tune_error(train, weights.data(), k, settings.threads);
     const double held_after = tune_error(validation, weights.data(), k, settings.threads);
     std::fprintf(stderr, "error after: %.7f training, %.7f held out\n", train_after, held_after);
 
     char note[512];
     std::snprintf(note, sizeof note,
-                  "Tuned on %zu positions (%zu held out), %d epochs, Adam step %g, K %.4f:\n"
+                  "Tuned on %zu positions (%zu held out), %d epochs, Adam step %g, L2 %g, K %.4f:\n"
                   "mean squared error %.6f -> %.6f (held out %.6f -> %.6f).",
-                  train.positions.size(), validation.positions.size(), settings.epochs, settings.rate, k, train_before,
-                  train_after, held_before, held_after);
+                  train.positions.size(), validation.positions.size(), settings.epochs, settings.rate, settings.l2, k,
+                  train_before, train_after, held_before, held_after);
     const std::string source = modern_weights_source(weights, note);
     if (output == nullptr) {
         std::fputs(source.c_str(), stdout);

@@ -49,12 +49,27 @@ void tune_gradient(const TuneData& data, const double* weights, double k, int th
 struct TuneSettings {
     int epochs = 1000;
     double rate = 1.0;  // Adam step size, in centipawns
+    double l2 = 0.0;    // weight of the squared distance from the starting weights in the error
     int threads = 1;
-    bool report = false;  // print the error as it falls
+    int check_every = 50;      // epochs between two looks at the held-out error
+    bool report = false;       // print the error as it falls
+    std::vector<bool> frozen;  // by weight (2i opening, 2i + 1 endgame): kept as they start; empty = none
 };
 
+// Marks the weights of every group whose name starts with one of the
+// comma-separated prefixes as frozen; false if a prefix names no group.
+bool tune_freeze_groups(const std::string& prefixes, std::vector<bool>& frozen);
+
+// The error plus the pull toward the starting weights that Adam minimises.
+double tune_objective(const TuneData& data, const std::vector<double>& weights, const std::vector<double>& start,
+                      double k, const TuneSettings& settings);
+
 // Adam over the whole data set each epoch; weights are updated in place.
-void tune_adam(const TuneData& data, std::vector<double>& weights, double k, const TuneSettings& settings);
+// With held-out positions, the weights kept are those with the lowest
+// held-out error seen (checked every settings.check_every epochs): the fit
+// stops improving there, whatever the training error does.
+void tune_adam(const TuneData& data, std::vector<double>& weights, double k, const TuneSettings& settings,
+               const TuneData* held_out = nullptr);
 
 // The C++ source of eval/modern_weights.cpp for a weight set (rounded).
 std::string modern_weights_source(const std::vector<double>& weights, const std::string& note);

@@ -117,8 +117,55 @@ TEST_F(TuneDataTest, FitsKAndLowersTheError) {
     EXPECT_LE(at_k, tune_error(data, weights.data(), k * 0.9, 1));
     TuneSettings settings;
     settings.epochs = 50;
+    const std::vector<double> start = weights;
     tune_adam(data, weights, k, settings);
     EXPECT_LT(tune_error(data, weights.data(), k, 1), at_k * 0.9);
+
+    // A strong pull toward the start keeps the weights near it, and the
+    // objective still falls.
+    std::vector<double> held = start;
+    settings.l2 = 1e-5;
+    tune_adam(data, held, k, settings);
+    double moved = 0, moved_free = 0;
+    for (std::size_t i = 0; i < start.size(); i++) {
+        moved += std::fabs(held[i] - start[i]);
+        moved_free += std::fabs(weights[i] - start[i]);
+    }
+    EXPECT_LT(moved, moved_free / 2);
+    EXPECT_LT(tune_objective(data, held, start, k, settings), at_k);
+}
+
+TEST_F(TuneDataTest, FrozenGroupsKeepTheirWeights) {
+    TuneSettings settings;
+    settings.epochs = 20;
+    ASSERT_TRUE(tune_freeze_groups("PSQT,MATERIAL", settings.frozen));
+    EXPECT_FALSE(tune_freeze_groups("NO_SUCH_GROUP", settings.frozen));
+    const std::vector<double> start = weights;
+    tune_adam(data, weights, 1.0, settings);
+    int moved = 0;
+    for (int i = 0; i < 2 * MODERN_PARAM_COUNT; i++) {
+        const bool frozen = i < 2 * modern_param::PAWN_ISOLATED;  // material and piece-square come first
+        if (frozen) {
+            EXPECT_EQ(weights[i], start[i]) << i;
+        }
+        moved += weights[i] != start[i];
+    }
+    EXPECT_GT(moved, 20);
+}
+
+// With held-out positions the weights kept are the best seen there: never
+// worse on them than the start.
+TEST_F(TuneDataTest, KeepsTheBestHeldOutWeights) {
+    TuneData held_out;
+    std::vector<std::string> others = {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "4k3/4p3/8/8/8/8/8/4K3 w - - 0 1"};
+    build_tune_data(others, {0.0f, 1.0f}, MODERN_WEIGHTS, 1, held_out);
+    const double k = 1.0;
+    const double before = tune_error(held_out, weights.data(), k, 1);
+    TuneSettings settings;
+    settings.epochs = 60;
+    settings.check_every = 10;
+    tune_adam(data, weights, k, settings, &held_out);
+    EXPECT_LE(tune_error(held_out, weights.data(), k, 1), before);
 }
 
 // The committed weights are exactly what the writer prints for them, so a
