@@ -58,7 +58,10 @@ bool child_start(ChildProcess& child, const std::vector<std::string>& argv) {
         return false;
     }
     if (pid == 0) {
-        // Only async-signal-safe calls between fork and exec.
+        // Only async-signal-safe calls between fork and exec. A process
+        // group of its own keeps a terminal's Ctrl-C away from the child: the
+        // parent decides how its children end.
+        setpgid(0, 0);
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
         if (null_fd >= 0) dup2(null_fd, STDERR_FILENO);

@@ -2,6 +2,7 @@
 // colours reversed per pair, results, PGN and the sequential test.
 #include "tool/match.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,6 +115,15 @@ std::string elo_line(const EloEstimate& e) {
         std::snprintf(text, sizeof text, " +/- inf");
     }
     return format_elo(e.elo) + text + " [" + format_elo(e.low) + ", " + format_elo(e.high) + "]";
+}
+
+// Set by the first Ctrl-C (SIGINT): no new games start, the games under way
+// finish and the report is printed. A second one ends the process at once.
+volatile sig_atomic_t interrupted = 0;
+
+void on_interrupt(int) {
+    interrupted = 1;
+    signal(SIGINT, SIG_DFL);
 }
 
 // Shared by the workers; everything in it is guarded by the mutex.
@@ -229,7 +239,7 @@ void worker(const MatchSettings& settings, const std::vector<std::string>& openi
     UciEngine engines[2];
     bool started[2] = {false, false};
     for (;;) {
-        if (state.stop) break;
+        if (state.stop || interrupted) break;
         const int game_number = state.next_game++;
         if (game_number >= total) break;
         if (!ensure_engine(engines[0], settings.engines[0], started[0], state) ||
@@ -433,13 +443,16 @@ int run_match(const MatchSettings& settings) {
                 state.names[1].c_str(), total, time_control_text(settings.game.tc).c_str(), openings.size(),
                 settings.openings_path.c_str(), settings.concurrency);
     std::fflush(stdout);
+    signal(SIGINT, on_interrupt);
     std::vector<std::thread> threads;
     const int workers = std::min(settings.concurrency, total);
     for (int t = 0; t < workers; t++)
         threads.emplace_back(worker, std::cref(settings), std::cref(openings), std::cref(order), total,
                              std::ref(state));
     for (std::thread& t : threads) t.join();
+    signal(SIGINT, SIG_DFL);
     if (state.pgn != nullptr) std::fclose(state.pgn);
+    if (interrupted) std::printf("Interrupted: the games under way were finished and counted\n");
 
     std::printf("%s", match_report(state.names[0], state.names[1], state.counts, settings).c_str());
     const char* names[] = {
