@@ -31,6 +31,7 @@ void run_search(Search& search, const Board& root, const SearchLimits& limits, c
     search.settings = settings;
     search.control.time_limited = limits.time_limited;
     search.root_board = root;
+    schedule_node_limit_check(search);
 
     // The legal root moves in generation order.
     MoveList scratch;
@@ -67,6 +68,8 @@ void run_search(Search& search, const Board& root, const SearchLimits& limits, c
         if (search.limits.depth_limited && depth >= search.limits.depth_limit) break;
         if (search.control.time_limited && ITERATION_TIME_SHARE * search.limits.time_limit <= search.stats.elapsed)
             break;
+        // A node limit reached within the first iteration ends the search here.
+        if (search.limits.nodes_limited && search.stats.nodes >= search.limits.node_limit) break;
     }
     search_update_stats(search);
 }

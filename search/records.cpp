@@ -87,7 +87,17 @@ void periodic_check(Search& search) {
     send_progress(search);
     if (search.hooks->poll != nullptr) search.hooks->poll(search.hooks->context, search);
     const SearchControl& control = search.control;
+    const SearchLimits& limits = search.limits;
+    const bool out_of_nodes = limits.nodes_limited && search.stats.nodes >= limits.node_limit;
     if (search.iteration_done &&
-        (control.stop_requested || (control.time_limited && search.stats.elapsed >= search.limits.time_limit)))
+        (control.stop_requested || (control.time_limited && search.stats.elapsed >= limits.time_limit) || out_of_nodes))
         search.abort_search = true;
+    else
+        schedule_node_limit_check(search);
+}
+
+void schedule_node_limit_check(Search& search) {
+    if (!search.limits.nodes_limited) return;
+    const std::int64_t left = search.limits.node_limit - search.stats.nodes;
+    if (left > 0 && left < search.poll.check_countdown) search.poll.check_countdown = static_cast<int>(left);
 }

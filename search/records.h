@@ -36,6 +36,10 @@ struct SearchLimits {
     // search has it off, and "ponderhit" switches it on (SearchControl).
     bool time_limited = false;
     double time_limit = 0.0;  // seconds
+    // Once the first iteration is complete, the search ends at the first
+    // periodic check at or after this many nodes.
+    bool nodes_limited = false;
+    std::int64_t node_limit = 0;
 };
 
 enum class NullMoveMode { ALWAYS, FAIL_HIGH, NEVER };
@@ -149,6 +153,9 @@ void search_update_stats(Search& search);
 void send_progress(Search& search);
 // Polls clock and input; sets abort_search when the search must end.
 void periodic_check(Search& search);
+// Brings the next periodic check forward to the node that reaches the node
+// limit, if there is one; the node path itself never tests the limit.
+void schedule_node_limit_check(Search& search);
 
 // Counted at the entry of every root, main, verification and quiescence node.
 inline void count_node(Search& search) {

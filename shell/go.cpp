@@ -100,9 +100,10 @@ GoParameters parse_go_line(const char* line) {
             p.movestogo = word_to_int(argument);
         else if (text_equal(keyword, "movetime"))
             p.movetime = word_to_seconds(argument);
-        else if (text_equal(keyword, "nodes"))
+        else if (text_equal(keyword, "nodes")) {
             p.nodes = word_to_int64(argument);
-        else if (text_equal(keyword, "winc"))
+            p.has_nodes = true;
+        } else if (text_equal(keyword, "winc"))
             p.winc = word_to_seconds(argument);
         else if (text_equal(keyword, "wtime"))
             p.wtime = word_to_seconds(argument);
@@ -143,6 +144,12 @@ SearchLimits go_limits(const GoParameters& p, int side) {
     }
     // The limit stays computed for a later "ponderhit".
     if (p.infinite || p.ponder) limits.time_limited = false;
+
+    // No count, or a negative one, leaves the first iteration only.
+    if (p.has_nodes) {
+        limits.nodes_limited = true;
+        limits.node_limit = p.nodes < 0 ? 0 : p.nodes;
+    }
     return limits;
 }
 

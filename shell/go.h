@@ -14,8 +14,9 @@ struct Engine;
 struct GoParameters {
     double binc = -1.0, btime = -1.0, winc = -1.0, wtime = -1.0, movetime = -1.0;
     int depth = -1, mate = -1, movestogo = -1;
-    std::int64_t nodes = -1;  // read, not used: there is no node limit
+    std::int64_t nodes = -1;
     bool infinite = false, ponder = false;
+    bool has_nodes = false;  // "nodes" was given (any count, negative ones included)
     // A keyword that takes an argument ended the line; the rest is as read so far.
     bool missing_argument = false;
 };

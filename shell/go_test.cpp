@@ -25,7 +25,8 @@ TEST(ParseGoLine, WordsAndArguments) {
         {"go movetime 250 mate 3", {.movetime = 0.25, .mate = 3}},
         {"go infinite", {.infinite = true}},
         {"go ponder wtime 1000", {.wtime = 1.0, .ponder = true}},
-        {"go nodes 9000000000", {.nodes = 9000000000LL}},
+        {"go nodes 9000000000", {.nodes = 9000000000LL, .has_nodes = true}},
+        {"go nodes -5", {.nodes = -5, .has_nodes = true}},
         // A repeated keyword overwrites; a non-number reads as 0; words that
         // are no keyword, and the moves after "searchmoves", are skipped.
         {"go depth 3 depth 7", {.depth = 7}},
@@ -52,6 +53,7 @@ TEST(ParseGoLine, WordsAndArguments) {
         EXPECT_EQ(p.mate, e.mate) << c.line;
         EXPECT_EQ(p.movestogo, e.movestogo) << c.line;
         EXPECT_EQ(p.nodes, e.nodes) << c.line;
+        EXPECT_EQ(p.has_nodes, e.has_nodes) << c.line;
         EXPECT_EQ(p.infinite, e.infinite) << c.line;
         EXPECT_EQ(p.ponder, e.ponder) << c.line;
         EXPECT_EQ(p.missing_argument, e.missing_argument) << c.line;
@@ -97,7 +99,13 @@ TEST(GoLimits, FromParametersSideAndClock) {
         // Held searches keep their limit computed but off, for "ponderhit".
         {"infinite with movetime", {.movetime = 3.0, .infinite = true}, WHITE, {false, 0, false, 3.0}},
         {"ponder on the clock", {.wtime = 300.0, .ponder = true}, WHITE, {false, 0, false, 299.0 / 30}},
-        {"nodes limit nothing", {.nodes = 1000}, WHITE, {false, 0, false, UNSET}},
+        {"nodes", {.nodes = 1000, .has_nodes = true}, WHITE, {false, 0, false, UNSET, true, 1000}},
+        {"nodes with depth and time",
+         {.wtime = 300.0, .depth = 9, .nodes = 5, .has_nodes = true},
+         WHITE,
+         {true, 9, true, 299.0 / 30, true, 5}},
+        {"nodes 0", {.nodes = 0, .has_nodes = true}, WHITE, {false, 0, false, UNSET, true, 0}},
+        {"negative nodes count as 0", {.nodes = -5, .has_nodes = true}, WHITE, {false, 0, false, UNSET, true, 0}},
     };
     for (const Case& c : cases) {
         const SearchLimits l = go_limits(c.params, c.side);
@@ -105,6 +113,8 @@ TEST(GoLimits, FromParametersSideAndClock) {
         EXPECT_EQ(l.depth_limit, c.expected.depth_limit) << c.name;
         EXPECT_EQ(l.time_limited, c.expected.time_limited) << c.name;
         EXPECT_DOUBLE_EQ(l.time_limit, c.expected.time_limit) << c.name;
+        EXPECT_EQ(l.nodes_limited, c.expected.nodes_limited) << c.name;
+        EXPECT_EQ(l.node_limit, c.expected.node_limit) << c.name;
     }
 }
 

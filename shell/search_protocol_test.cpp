@@ -35,6 +35,8 @@ constexpr int DETERMINISM_DEPTH = 6;
 constexpr int SELF_PLAY_PLIES = 30;
 #endif
 constexpr int SEARCH_TIMEOUT_MS = 20000;
+// How far past "go nodes" a search may run (see the README).
+constexpr long long NODE_OVERSHOOT_BOUND = 20000;
 const std::string MARK = "#mark";
 
 const char* const SINGLE_MOVE_FEN = "7r/8/8/8/8/1pk5/8/K7 w - - 0 1";  // only Ka1-b1
@@ -228,14 +230,47 @@ std::vector<Scenario> protocol_scenarios() {
              EXPECT_EQ(last_completed_depth(t), 3);
              EXPECT_FALSE(has_line(t, "info depth 4"));
          }},
-        {"depth beats mate; nodes does not limit; searchmoves' moves are skipped",
-         {send("position startpos"), send("go mate 5 depth 2"), wait_for("bestmove"), mark(),
-          send("go nodes 1 searchmoves e2e4 d2d4 depth 3"), wait_for("bestmove")},
+        {"depth beats mate",
+         {send("position startpos"), send("go mate 5 depth 2"), wait_for("bestmove")},
          [](const Transcript& t) {
-             EXPECT_EQ(count_before_mark(t, "info depth 2 nodes"), 1);
-             EXPECT_EQ(count_before_mark(t, "info depth 3"), 0);
-             EXPECT_EQ(last_completed_depth(t), 3);
+             EXPECT_EQ(count_prefix(t, "info depth 2 nodes"), 1);
+             EXPECT_EQ(count_prefix(t, "info depth 3"), 0);
          }},
+        {"a node limit below the first iteration's count leaves that iteration only",
+         {send("position startpos"), send("go nodes 1 depth 3"), wait_for("bestmove"), mark(), send("go nodes -10"),
+          wait_for("bestmove")},
+         [](const Transcript& t) {
+             EXPECT_EQ(count_prefix(t, "info depth 1 nodes"), 2);
+             EXPECT_EQ(count_prefix(t, "info depth 2"), 0);
+             EXPECT_TRUE(move_is_legal_in(START.c_str(), bestmove_of(last_with(t, "bestmove"))));
+         }},
+        {"a node limit ends the search just past it",
+         {send("position startpos"), send("go nodes 30000"), wait_for("bestmove")},
+         [](const Transcript& t) {
+             const std::string statistics = t.lines.at(t.lines.size() - 3);
+             ASSERT_TRUE(line_shaped(statistics, STATISTICS)) << statistics;
+             const long long nodes = std::stoll(words(statistics)[2]);
+             EXPECT_GE(nodes, 30000);
+             EXPECT_LE(nodes, 30000 + NODE_OVERSHOOT_BOUND);
+             EXPECT_GE(last_completed_depth(t), 4);
+             EXPECT_TRUE(move_is_legal_in(START.c_str(), bestmove_of(last_with(t, "bestmove"))));
+         }},
+        {"nodes and a time limit: whichever ends first",
+         {send("position startpos"), send("go nodes 2000000000 movetime 300"), wait_for("bestmove"), mark(),
+          send("go nodes 2000 movetime 100000"), wait_for("bestmove")},
+         [](const Transcript& t) {
+             EXPECT_EQ(count_prefix(t, "bestmove"), 2);
+             std::vector<long long> nodes;
+             for (const std::string& line : t.lines)
+                 if (line_shaped(line, STATISTICS)) nodes.push_back(std::stoll(words(line)[2]));
+             ASSERT_EQ(nodes.size(), 2u);
+             EXPECT_LT(nodes[0], 2000000000LL);
+             EXPECT_LE(nodes[1], 2000 + NODE_OVERSHOOT_BOUND);
+         }},
+        {"an infinite search ended by its node limit holds the best move until stop",
+         {send("position startpos"), send("go infinite nodes 5000"), idle(300), mark(), send("stop"),
+          wait_for("bestmove")},
+         expect_one_bestmove_after_mark},
         {"depth 0 still completes one iteration",
          {send("position startpos"), send("go depth 0"), wait_for("bestmove")},
          [](const Transcript& t) {
