@@ -16,9 +16,7 @@ void order_root_moves(Search& search, MoveList& list, const Board& board) {
     move_list_score_canonical(list);
     move_list_sort(list);
     int hash_move = MOVE_NONE, depth, bound, value;
-    if (!hash_probe(*search.tt, static_cast<std::uint32_t>(board.key), static_cast<std::uint32_t>(board.key >> 32),
-                    hash_move, depth, bound, value))
-        hash_move = MOVE_NONE;
+    if (!hash_probe(*search.tt, board.key, hash_move, depth, bound, value)) hash_move = MOVE_NONE;
     score_moves(search.ordering, list, board, 0, hash_move);
     move_list_sort(list);
 }

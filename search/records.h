@@ -128,6 +128,7 @@ struct Search {
 
     Stopwatch stopwatch;
     SearchStats stats;
+    int tt_used;  // table entries this search stamped with the new date (the hashfull count)
     MoveList root_list;
     int current_move;
     int current_move_index;

@@ -28,9 +28,6 @@ constexpr int NULL_MOVE_MIN_DEPTH = 2;
 constexpr int WHITE_SEVENTH_RANK = 6;
 constexpr int BLACK_SEVENTH_RANK = 1;
 
-std::uint32_t key_low(const Board& board) { return static_cast<std::uint32_t>(board.key); }
-std::uint32_t key_high(const Board& board) { return static_cast<std::uint32_t>(board.key >> 32); }
-
 // The bound a table entry may cut with at the given depth, or 0. A shallower
 // entry still counts when it proves a mate for or against the side to move.
 int usable_bound(int entry_depth, int entry_bound, int entry_value, int depth, bool lower_mates) {
@@ -88,7 +85,7 @@ int etc_probe(Search& s, Board& board, Move* pv, int depth, int alpha, int /*bet
     if (board.fifty_count >= FIFTY_MOVE_PLIES) return 0;
     int entry_move, entry_depth, entry_bound, entry_value;
     if (depth >= 1 && (!s.settings.complete_pv || node_kind != NODE_PV) &&
-        hash_probe(*s.tt, key_low(board), key_high(board), entry_move, entry_depth, entry_bound, entry_value)) {
+        hash_probe(*s.tt, board.key, entry_move, entry_depth, entry_bound, entry_value)) {
         // Only what bounds the child from above helps the parent.
         const int bound = usable_bound(entry_depth, entry_bound, entry_value, depth, false);
         if (bound != 0) {
@@ -152,7 +149,7 @@ int alpha_beta_search(Search& s, Board& board, int alpha, int beta, int depth, i
     // The table's move, and its cut-off where the entry is deep enough.
     int hash_move = MOVE_NONE;
     int entry_move, entry_depth, entry_bound, entry_value;
-    if (hash_probe(*s.tt, key_low(board), key_high(board), entry_move, entry_depth, entry_bound, entry_value)) {
+    if (hash_probe(*s.tt, board.key, entry_move, entry_depth, entry_bound, entry_value)) {
         hash_move = entry_move;
         if (!s.settings.complete_pv || node_kind != NODE_PV) {
             const int bound = usable_bound(entry_depth, entry_bound, entry_value, depth, true);
@@ -246,7 +243,7 @@ int alpha_beta_search(Search& s, Board& board, int alpha, int beta, int depth, i
         const int d = child_depth(s.settings, m, board, depth, in_check, single_reply);
         make_move(board, undo, m);
         // Quiescence does not probe the table.
-        if (d > 0) hash_prefetch(*s.tt, key_low(board));
+        if (d > 0) hash_prefetch(*s.tt, board.key);
         int v;
         if (best == SCORE_NONE) {
             v = -alpha_beta_search(s, board, -beta, -alpha, d, height + 1, child_pv, -node_kind);
@@ -272,7 +269,7 @@ store:
     // Fail low gives an upper bound, fail high a lower bound.
     {
         const int bound = (best > old_alpha ? BOUND_LOWER : 0) | (best < beta ? BOUND_UPPER : 0);
-        hash_store(*s.tt, key_low(board), key_high(board), best_move, depth, bound, score_to_table(best, height));
+        s.tt_used += hash_store(*s.tt, board.key, best_move, depth, bound, score_to_table(best, height));
     }
     return best;
 }

@@ -23,11 +23,14 @@ int clamp_megabytes(int megabytes) {
     return megabytes;
 }
 
-int entry_date(const HashEntry& entry) { return entry.date_bound >> DATE_SHIFT; }
-int entry_bound(const HashEntry& entry) { return entry.date_bound & BOUND_BITS; }
+int date_of(int date_bound) { return date_bound >> DATE_SHIFT; }
 
-std::uint8_t stamp(const HashTable& table, int bound) {
-    return static_cast<std::uint8_t>(table.date << DATE_SHIFT | bound);
+int stamp(const HashTable& table, int bound) { return table.date << DATE_SHIFT | bound; }
+
+// The check word goes with the data word it was computed from.
+void write_entry(HashEntry& slot, std::uint64_t key, std::uint64_t data) {
+    hash_word_store(slot.data, data);
+    hash_word_store(slot.check, key ^ data);
 }
 
 }  // namespace
@@ -38,7 +41,6 @@ void hash_reset_empty(HashTable& table) {
     table.entries = nullptr;
     table.size = 0;
     table.mask = 0;
-    table.used = 0;
     hash_new_search(table, 0);
 }
 
@@ -74,67 +76,60 @@ void hash_clear(HashTable& table) {
 void hash_new_search(HashTable& table, int date) {
     table.date = date;
     for (int d = 0; d < HASH_DATES; d++) table.age[d] = (date - d + HASH_DATES) % HASH_DATES;
-    table.used = 0;
 }
 
-bool hash_probe(const HashTable& table, std::uint32_t key_low, std::uint32_t key_high, int& move, int& depth,
-                int& bound, int& value) {
-    const HashEntry* slot = &table.entries[key_low & static_cast<std::uint32_t>(table.mask)];
+bool hash_probe(const HashTable& table, std::uint64_t key, int& move, int& depth, int& bound, int& value) {
+    HashEntry* slot = &table.entries[key & static_cast<std::uint32_t>(table.mask)];
     for (int i = 0; i < HASH_SLOTS_PER_KEY; i++, slot++) {
-        if (slot->key_low == key_low && slot->key_high == key_high) {
-            move = slot->move;
-            depth = slot->depth;
-            bound = entry_bound(*slot);
-            value = slot->value;
-            return true;
-        }
+        const std::uint64_t data = hash_word_load(slot->data);
+        if ((hash_word_load(slot->check) ^ data) != key) continue;
+        const HashData fields = hash_unpack(data);
+        move = fields.move;
+        depth = fields.depth;
+        bound = fields.date_bound & BOUND_BITS;
+        value = fields.value;
+        return true;
     }
     return false;
 }
 
-void hash_store(HashTable& table, std::uint32_t key_low, std::uint32_t key_high, int move, int depth, int bound,
-                int value) {
-    HashEntry* first = &table.entries[key_low & static_cast<std::uint32_t>(table.mask)];
+bool hash_store(HashTable& table, std::uint64_t key, int move, int depth, int bound, int value) {
+    HashEntry* first = &table.entries[key & static_cast<std::uint32_t>(table.mask)];
+    std::uint64_t data[HASH_SLOTS_PER_KEY];
     for (int i = 0; i < HASH_SLOTS_PER_KEY; i++) {
         HashEntry& slot = first[i];
-        if (slot.key_low != key_low || slot.key_high != key_high) continue;
-        if (entry_date(slot) != table.date) table.used++;
-        if (slot.depth > depth) {
+        data[i] = hash_word_load(slot.data);
+        if ((hash_word_load(slot.check) ^ data[i]) != key) continue;
+        const HashData old = hash_unpack(data[i]);
+        const bool newly_used = date_of(old.date_bound) != table.date;
+        if (old.depth > depth) {
             // A deeper result stays; it only gains a move and the current date.
-            if (slot.move == 0) slot.move = static_cast<std::uint16_t>(move);
-            slot.date_bound = stamp(table, entry_bound(slot));
-            return;
+            write_entry(slot, key,
+                        hash_pack(old.move == 0 ? move : old.move, old.depth, stamp(table, old.date_bound & BOUND_BITS),
+                                  old.value));
+        } else {
+            write_entry(slot, key, hash_pack(move != 0 ? move : old.move, depth, stamp(table, bound), value));
         }
-        if (move != 0) slot.move = static_cast<std::uint16_t>(move);
-        slot.depth = static_cast<std::uint8_t>(depth);
-        slot.date_bound = stamp(table, bound);
-        slot.value = static_cast<std::int16_t>(value);
-        slot.reserved = 0;
-        return;
+        return newly_used;
     }
 
     // Oldest first, then shallowest, then upper before lower before exact.
-    HashEntry* victim = first;
+    int victim = 0;
     int victim_score = -1;
     for (int i = 0; i < HASH_SLOTS_PER_KEY; i++) {
-        const HashEntry& slot = first[i];
-        const int score = (table.age[entry_date(slot)] * AGE_WEIGHT - slot.depth) * DEPTH_WEIGHT - entry_bound(slot);
+        const HashData slot = hash_unpack(data[i]);
+        const int score = (table.age[date_of(slot.date_bound)] * AGE_WEIGHT - slot.depth) * DEPTH_WEIGHT -
+                          (slot.date_bound & BOUND_BITS);
         if (i == 0 || score > victim_score) {
-            victim = &first[i];
+            victim = i;
             victim_score = score;
         }
     }
-    if (entry_date(*victim) != table.date) table.used++;
-    victim->key_low = key_low;
-    victim->key_high = key_high;
-    victim->move = static_cast<std::uint16_t>(move);
-    victim->depth = static_cast<std::uint8_t>(depth);
-    victim->date_bound = stamp(table, bound);
-    victim->value = static_cast<std::int16_t>(value);
-    victim->reserved = 0;
+    write_entry(first[victim], key, hash_pack(move, depth, stamp(table, bound), value));
+    return date_of(hash_unpack(data[victim]).date_bound) != table.date;
 }
 
-double hash_full_per_mille(const HashTable& table) {
+double hash_full_per_mille(const HashTable& table, int used) {
     if (table.size == 0) return 0.0;
-    return static_cast<double>(table.used) / static_cast<double>(table.size) * PER_MILLE;
+    return static_cast<double>(used) / static_cast<double>(table.size) * PER_MILLE;
 }

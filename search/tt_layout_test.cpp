@@ -22,20 +22,21 @@ TEST(HashTableLayout, EntriesStartOnACacheLine) {
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(table().entries) % CACHE_LINE, 0u);
     // The whole table is usable: the last slot keeps what is stored there.
     const std::uint32_t last_home = static_cast<std::uint32_t>(table().mask);
-    hash_store(table(), last_home, 7, 0x123, 5, BOUND_EXACT, 42);
+    const std::uint64_t key = std::uint64_t{7} << 32 | last_home;
+    hash_store(table(), key, 0x123, 5, BOUND_EXACT, 42);
     int move, depth, bound, value;
-    ASSERT_TRUE(hash_probe(table(), last_home, 7, move, depth, bound, value));
+    ASSERT_TRUE(hash_probe(table(), key, move, depth, bound, value));
     EXPECT_EQ(move, 0x123);
     EXPECT_EQ(value, 42);
 }
 
 TEST(HashTableLayout, PrefetchChangesNothing) {
     search_test_start();
-    hash_store(table(), 12345, 678, 0x456, 3, BOUND_LOWER, -9);
+    hash_store(table(), std::uint64_t{678} << 32 | 12345, 0x456, 3, BOUND_LOWER, -9);
     const std::size_t bytes = static_cast<std::size_t>(table().size) * sizeof(HashEntry);
     std::vector<unsigned char> before(bytes);
     std::memcpy(before.data(), table().entries, bytes);
-    for (std::uint32_t key : {0u, 12345u, 0xFFFFFFFFu, static_cast<std::uint32_t>(table().mask)})
+    for (std::uint64_t key : {std::uint64_t{0}, std::uint64_t{12345}, ~std::uint64_t{0}, std::uint64_t(table().mask)})
         hash_prefetch(table(), key);
     EXPECT_EQ(std::memcmp(before.data(), table().entries, bytes), 0);
 }

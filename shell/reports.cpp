@@ -70,7 +70,7 @@ void send_iteration_done(const Search& search, int depth) {
 void send_statistics(const Search& search) {
     send_line("info nodes %lld time %.0f nps %.0f cpuload %.0f", node_count(search), elapsed_ms(search),
               search.stats.nps, search.stats.cpu_load * PER_MILLE);
-    send_line("info hashfull %.0f", hash_full_per_mille(*search.tt));
+    send_line("info hashfull %.0f", hash_full_per_mille(*search.tt, search.tt_used));
 }
 
 void send_bestmove(const Search& search) {
