@@ -53,9 +53,7 @@ void compute_attack_info(AttackInfo& info, const Board& board) {
         const int delta = king - p;
         if ((DELTA_MASK(delta) & code) == 0) continue;
         const int inc = DELTA_INC(delta);
-        int c = p + inc;
-        while (c != king && board.squares[c] == EMPTY) c += inc;
-        if (c == king) {
+        if (line_is_clear(board, p, king, inc)) {
             info.checker_squares[checkers] = static_cast<std::uint8_t>(p);
             info.checker_dirs[checkers] = static_cast<std::int8_t>(-inc);
             checkers++;

@@ -56,10 +56,7 @@ bool square_is_attacked(const Board& board, int colour, int sq) {
         const int p = SQUARE_FROM_64[__builtin_ctzll(sliders)];
         const int delta = sq - p;
         if ((DELTA_MASK(delta) & board.squares[p]) == 0) continue;
-        const int inc = DELTA_INC(delta);
-        int c = p + inc;
-        while (c != sq && board.squares[c] == EMPTY) c += inc;
-        if (c == sq) return true;
+        if (line_is_clear(board, p, sq, DELTA_INC(delta))) return true;
     }
     return false;
 }
@@ -67,13 +64,5 @@ bool square_is_attacked(const Board& board, int colour, int sq) {
 bool line_masks_attack(const Board& board, int sq, int target, int colour) {
     const int inc = DELTA_INC(target - sq);
     if (inc == 0) return false;
-    int c = sq + inc;
-    while (c != target) {
-        if (board.squares[c] != EMPTY) return false;
-        c += inc;
-    }
-    c = sq - inc;
-    while (board.squares[c] == EMPTY) c -= inc;
-    const int code = board.squares[c];
-    return (code & colour) != 0 && (DELTA_SLIDERS(inc) & code) != 0;
+    return line_is_clear(board, sq, target, inc) && slider_along(board, sq, -inc, colour);
 }

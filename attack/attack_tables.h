@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-struct Board;
+#include "board/board.h"
 
 // Indexed with (target - attacker) + 128.
 extern std::array<std::uint8_t, 256> DELTA_MASK_TABLE;
@@ -53,6 +53,14 @@ inline constexpr std::array<std::uint64_t, 64> KNIGHT_REACH = [] {
 static_assert(KNIGHT_REACH[0] == 0x0000000000020400ULL);  // a1: b3 and c2
 
 bool square_is_attacked(const Board& board, int colour, int sq);
+
+// The first piece after sq along step is a slider of colour that moves along
+// step, so nothing but sq itself can stand between it and what lies behind sq.
+inline bool slider_along(const Board& board, int sq, int step, int colour) {
+    const int code = board.squares[first_occupied(board, sq, step)];
+    return (code & colour) != 0 && (DELTA_SLIDERS(step) & code) != 0;
+}
+
 // sq and target share a line with only empty cells between them, and the first
 // piece beyond sq (away from target) is a slider of colour along that line.
 bool line_masks_attack(const Board& board, int sq, int target, int colour);

@@ -24,8 +24,7 @@ void list_remove_at(AttackerList& list, int i) { list.squares[i] = list.squares[
 int xray_behind(const Board& board, int to, int sq) {
     const int inc = DELTA_INC(to - sq);
     if (inc == 0) return 0;
-    int c = sq - inc;
-    while (board.squares[c] == EMPTY) c -= inc;
+    const int c = first_occupied(board, sq, -inc);
     return (DELTA_SLIDERS(inc) & board.squares[c]) != 0 ? c : 0;
 }
 
@@ -52,10 +51,7 @@ void collect_attackers(const Board& board, int colour, int to, AttackerList& lis
     for (; sliders != 0; sliders &= sliders - 1) {
         const int p = SQUARE_FROM_64[__builtin_ctzll(sliders)];
         if (!(DELTA_MASK(to - p) & cells[p])) continue;
-        const int inc = DELTA_INC(to - p);
-        int c = p + inc;
-        while (c != to && cells[c] == EMPTY) c += inc;
-        if (c != to) continue;
+        if (!line_is_clear(board, p, to, DELTA_INC(to - p))) continue;
         list.squares[count++] = static_cast<std::uint8_t>(p);
     }
     // Into run order: a handful of entries at most.

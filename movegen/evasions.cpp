@@ -28,11 +28,7 @@ inline bool is_pinned(const Board& board, int sq) {
 // such a capture would leave the king attacked, so it is not offered.
 bool en_passant_exposes_king(const Board& board, int captured_sq) {
     const int king = board.piece_list[board.list_start[board.side]];
-    const int inc = DELTA_INC(captured_sq - king);
-    int c = captured_sq + inc;
-    while (board.squares[c] == EMPTY) c += inc;
-    const int code = board.squares[c];
-    return (code & (board.side ^ 3)) != 0 && (DELTA_SLIDERS(inc) & code) != 0;
+    return slider_along(board, captured_sq, DELTA_INC(captured_sq - king), board.side ^ 3);
 }
 
 bool gen_piece_moves_to(const Board& board, int target, MoveList& list, bool stop) {
@@ -43,10 +39,7 @@ bool gen_piece_moves_to(const Board& board, int target, MoveList& list, bool sto
         const int delta = target - s;
         if ((DELTA_MASK(delta) & code) == 0) continue;
         if (code & SLIDER_FLAGS) {
-            const int inc = DELTA_INC(delta);
-            int c = s + inc;
-            while (c != target && board.squares[c] == EMPTY) c += inc;
-            if (c != target) continue;
+            if (!line_is_clear(board, s, target, DELTA_INC(delta))) continue;
         }
         if (is_pinned(board, s)) continue;
         if (stop) return true;

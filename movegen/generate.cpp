@@ -6,6 +6,7 @@
 
 #include "attack/attack_tables.h"
 #include "board/board.h"
+#include "movegen/castling.h"
 #include "movegen/move_list.h"
 
 namespace {
@@ -80,9 +81,7 @@ inline void slide_captures(const Board& board, MoveList& list, int s, const std:
                            int them) {
     const int origin = SQUARE_TO_64[s] << 6;
     for (std::size_t i = 0; i + 1 < N; i++) {
-        const int d = dirs[i];
-        int t = s + d;
-        while (board.squares[t] == EMPTY) t += d;
+        const int t = first_occupied(board, s, dirs[i]);
         if ((board.squares[t] & them) != 0) add(list, origin, t);
     }
 }
@@ -163,25 +162,8 @@ void gen_en_passant(const Board& board, MoveList& list) {
     }
 }
 
-// The king's own square is not tested (never called in check) nor its
-// destination (the legality test checks it like any king move).
 void gen_castling(const Board& board, MoveList& list) {
-    const unsigned char* sq = board.squares;
-    if (board.side == WHITE) {
-        if ((board.castle_rights & CASTLE_WHITE_SHORT) && sq[SQ_F1] == EMPTY && sq[SQ_G1] == EMPTY &&
-            !square_is_attacked(board, BLACK, SQ_F1))
-            move_list_add(list, plain_move(SQ_E1, SQ_G1) | MOVE_CASTLE);
-        if ((board.castle_rights & CASTLE_WHITE_LONG) && sq[SQ_D1] == EMPTY && sq[SQ_C1] == EMPTY &&
-            sq[SQ_B1] == EMPTY && !square_is_attacked(board, BLACK, SQ_D1))
-            move_list_add(list, plain_move(SQ_E1, SQ_C1) | MOVE_CASTLE);
-    } else {
-        if ((board.castle_rights & CASTLE_BLACK_SHORT) && sq[SQ_F8] == EMPTY && sq[SQ_G8] == EMPTY &&
-            !square_is_attacked(board, WHITE, SQ_F8))
-            move_list_add(list, plain_move(SQ_E8, SQ_G8) | MOVE_CASTLE);
-        if ((board.castle_rights & CASTLE_BLACK_LONG) && sq[SQ_D8] == EMPTY && sq[SQ_C8] == EMPTY &&
-            sq[SQ_B8] == EMPTY && !square_is_attacked(board, WHITE, SQ_D8))
-            move_list_add(list, plain_move(SQ_E8, SQ_C8) | MOVE_CASTLE);
-    }
+    for_each_castling(board, [&list](int move) { move_list_add(list, move); });
 }
 
 void gen_pseudo_legal(const Board& board, MoveList& list) {

@@ -19,10 +19,7 @@ inline bool is_pinner_dir(const AttackInfo& info, int d) {
 
 // The first piece met from the king along d is an enemy slider of that line.
 inline bool ray_attacks_king(const Board& board, int king, int d) {
-    int c = king + d;
-    while (board.squares[c] == EMPTY) c += d;
-    const int code = board.squares[c];
-    return (code & (board.side ^ 3)) != 0 && (DELTA_SLIDERS(d) & code) != 0;
+    return slider_along(board, king, d, board.side ^ 3);
 }
 
 }  // namespace
@@ -108,10 +105,7 @@ bool gives_check(Board& board, int move) {
     // 1. Direct check, read on the board before the move.
     if (DELTA_MASK(k - to) & piece) {
         if ((piece & SLIDER_FLAGS) == 0) return true;
-        const int inc = DELTA_INC(k - to);
-        int c = to + inc;
-        while (c != k && board.squares[c] == EMPTY) c += inc;
-        if (c == k) return true;
+        if (line_is_clear(board, to, k, DELTA_INC(k - to))) return true;
     }
     // 2. Discovered check: the piece leaves the ray from the king through it.
     if (line_masks_attack(board, from, k, us) && DELTA_INC(k - to) != DELTA_INC(k - from)) return true;

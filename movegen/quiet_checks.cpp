@@ -6,6 +6,7 @@
 #include "attack/attack_tables.h"
 #include "board/board.h"
 #include "board/make_move.h"
+#include "movegen/castling.h"
 #include "movegen/move_list.h"
 
 namespace {
@@ -22,11 +23,7 @@ inline bool leaves_ray(int t, int s, int k) { return DELTA_INC(t - k) != DELTA_I
 // A piece of these kind bits on t attacks k, with the cells between empty.
 inline bool attacks_from(const Board& board, int piece, int t, int k) {
     if ((DELTA_MASK(k - t) & piece) == 0) return false;
-    if ((piece & SLIDER_FLAGS) == 0) return true;
-    const int inc = DELTA_INC(k - t);
-    int c = t + inc;
-    while (c != k && board.squares[c] == EMPTY) c += inc;
-    return c == k;
+    return (piece & SLIDER_FLAGS) == 0 || line_is_clear(board, t, k, DELTA_INC(k - t));
 }
 
 template <std::size_t N>
@@ -153,22 +150,7 @@ void add_if_check(Board& board, MoveList& list, int move) {
 }
 
 void gen_castling_checks(Board& board, MoveList& list) {
-    const unsigned char* sq = board.squares;
-    if (board.side == WHITE) {
-        if ((board.castle_rights & CASTLE_WHITE_SHORT) && sq[SQ_F1] == EMPTY && sq[SQ_G1] == EMPTY &&
-            !square_is_attacked(board, BLACK, SQ_F1))
-            add_if_check(board, list, make_move_code(SQ_E1, SQ_G1, MOVE_CASTLE));
-        if ((board.castle_rights & CASTLE_WHITE_LONG) && sq[SQ_D1] == EMPTY && sq[SQ_C1] == EMPTY &&
-            sq[SQ_B1] == EMPTY && !square_is_attacked(board, BLACK, SQ_D1))
-            add_if_check(board, list, make_move_code(SQ_E1, SQ_C1, MOVE_CASTLE));
-    } else {
-        if ((board.castle_rights & CASTLE_BLACK_SHORT) && sq[SQ_F8] == EMPTY && sq[SQ_G8] == EMPTY &&
-            !square_is_attacked(board, WHITE, SQ_F8))
-            add_if_check(board, list, make_move_code(SQ_E8, SQ_G8, MOVE_CASTLE));
-        if ((board.castle_rights & CASTLE_BLACK_LONG) && sq[SQ_D8] == EMPTY && sq[SQ_C8] == EMPTY &&
-            sq[SQ_B8] == EMPTY && !square_is_attacked(board, WHITE, SQ_D8))
-            add_if_check(board, list, make_move_code(SQ_E8, SQ_C8, MOVE_CASTLE));
-    }
+    for_each_castling(board, [&board, &list](int move) { add_if_check(board, list, move); });
 }
 
 }  // namespace
