@@ -10,28 +10,6 @@ void move_list_copy(MoveList& destination, const MoveList& source) {
     }
 }
 
-int move_list_pick_best(MoveList& list) {
-    const int count = list.count;
-    if (count == 0) return MOVE_NONE;
-    // The greatest score first, then its first position. The maximum stays a
-    // 16-bit value so that the vector code compares 16-bit lanes directly
-    // instead of widening every score to 32 bits.
-    std::int16_t top = list.scores[0];
-    for (int i = 1; i < count; i++) top = list.scores[i] > top ? list.scores[i] : top;
-    int best = 0;
-    while (list.scores[best] != top) best++;
-    const int move = list.moves[best];
-    const int last = count - 1;
-    list.count = static_cast<std::uint16_t>(last);
-    // The last entry fills the hole: this reorders the rest, and with it the
-    // tie-breaks of later picks, which the search's move order depends on.
-    if (best != last) {
-        list.moves[best] = list.moves[last];
-        list.scores[best] = list.scores[last];
-    }
-    return move;
-}
-
 void move_list_sort(MoveList& list) {
     for (int i = 0; i < list.count - 1; i++) {
         int b = i;
