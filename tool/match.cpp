@@ -129,8 +129,7 @@ void on_interrupt(int) {
 // Shared by the workers; everything in it is guarded by the mutex.
 struct MatchState {
     std::mutex mutex;
-    MatchCounts counts;
-    std::map<int, double> half_pairs;  // pair number -> the first engine's points in its first finished game
+    MatchTally tally;
     int finished = 0;
     std::map<Termination, int> terminations;
     int forfeits[2] = {0, 0}, illegal[2] = {0, 0}, faults[2] = {0, 0};  // by engine
@@ -182,19 +181,7 @@ void record_game(const MatchSettings& settings, MatchState& state, int game_numb
     std::lock_guard<std::mutex> lock(state.mutex);
     const int first = first_white ? 0 : 1;  // the first engine's colour index in the record
     double points = game.result == GameResult::DRAW ? 0.5 : (game.result == GameResult::WHITE_WINS) == first_white;
-    if (points == 1) state.counts.wins++;
-    if (points == 0.5) state.counts.draws++;
-    if (points == 0) state.counts.losses++;
-    const int pair = game_number / 2;
-    if (settings.swap_colours) {
-        auto half = state.half_pairs.find(pair);
-        if (half == state.half_pairs.end()) {
-            state.half_pairs[pair] = points;
-        } else {
-            state.counts.pairs[static_cast<int>(std::lround(2 * (half->second + points)))]++;
-            state.half_pairs.erase(half);
-        }
-    }
+    tally_game(state.tally, game_number, points, settings.swap_colours);
     state.finished++;
     state.terminations[game.termination]++;
     // Faults are charged to the side that lost by them.
@@ -214,7 +201,7 @@ void record_game(const MatchSettings& settings, MatchState& state, int game_numb
         std::fwrite(text.data(), 1, text.size(), state.pgn);
         std::fflush(state.pgn);
     }
-    const MatchCounts& c = state.counts;
+    const MatchCounts& c = state.tally.counts;
     const int played = c.wins + c.draws + c.losses;
     std::printf("Game %d/%d: %s vs %s %s (%s) | %s vs %s: +%d =%d -%d, %.1f%%\n", game_number + 1, total,
                 game.white.c_str(), game.black.c_str(), result_text(game.result), game.reason.c_str(),
@@ -454,7 +441,7 @@ int run_match(const MatchSettings& settings) {
     if (state.pgn != nullptr) std::fclose(state.pgn);
     if (interrupted) std::printf("Interrupted: the games under way were finished and counted\n");
 
-    std::printf("%s", match_report(state.names[0], state.names[1], state.counts, settings).c_str());
+    std::printf("%s", match_report(state.names[0], state.names[1], state.tally.counts, settings).c_str());
     const char* names[] = {
         "checkmate",         "stalemate",    "threefold repetition", "fifty-move rule",     "insufficient material",
         "time forfeit",      "illegal move", "engine fault",         "resign adjudication", "draw adjudication",

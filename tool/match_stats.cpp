@@ -68,6 +68,22 @@ SprtState sprt_state(const double* values, const double* counts, int outcome_cou
 
 }  // namespace
 
+void tally_game(MatchTally& tally, int game_number, double points, bool paired) {
+    MatchCounts& c = tally.counts;
+    if (points == 1) c.wins++;
+    if (points == 0.5) c.draws++;
+    if (points == 0) c.losses++;
+    if (!paired) return;
+    const int pair = game_number / 2;
+    auto half = tally.half_pairs.find(pair);
+    if (half == tally.half_pairs.end()) {
+        tally.half_pairs[pair] = points;
+    } else {
+        c.pairs[static_cast<int>(std::lround(2 * (half->second + points)))]++;
+        tally.half_pairs.erase(half);
+    }
+}
+
 double elo_from_score(double score) {
     if (score <= 0) return -INFINITY;
     if (score >= 1) return INFINITY;

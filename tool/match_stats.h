@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 
 // Counts from the first engine's point of view.
 struct MatchCounts {
@@ -11,6 +12,16 @@ struct MatchCounts {
     // Game pairs by the first engine's points from both games: 0, 0.5, 1, 1.5, 2.
     std::array<int, 5> pairs{};
 };
+
+// The counts as games finish, in any order. Games 2k and 2k+1 form a pair
+// (one opening, colours reversed); a pair counts once both have finished.
+struct MatchTally {
+    MatchCounts counts;
+    std::map<int, double> half_pairs;  // pair number -> points of its game that finished first
+};
+
+// One finished game: the first engine's points (0, 0.5 or 1).
+void tally_game(MatchTally& tally, int game_number, double points, bool paired);
 
 struct EloEstimate {
     double score = 0.5;  // mean points per game

@@ -17,6 +17,31 @@ MatchCounts counts_of(int wins, int draws, int losses, std::array<int, 5> pairs 
     return c;
 }
 
+TEST(MatchStats, TallyPairsGamesOfOneOpeningInAnyOrder) {
+    MatchTally tally;
+    // Pair 0 (games 0 and 1): won and drawn; pair 1: its second game ends
+    // first, lost, then a win; pair 2: a single game so far.
+    tally_game(tally, 3, 0, true);
+    tally_game(tally, 0, 1, true);
+    tally_game(tally, 4, 0.5, true);
+    tally_game(tally, 1, 0.5, true);
+    tally_game(tally, 2, 1, true);
+    const MatchCounts& c = tally.counts;
+    EXPECT_EQ(c.wins, 2);
+    EXPECT_EQ(c.draws, 2);
+    EXPECT_EQ(c.losses, 1);
+    EXPECT_EQ(c.pairs, (std::array<int, 5>{0, 0, 1, 1, 0}));
+    EXPECT_EQ(tally.half_pairs.size(), 1u);
+    tally_game(tally, 5, 0.5, true);
+    EXPECT_EQ(tally.counts.pairs, (std::array<int, 5>{0, 0, 2, 1, 0}));
+
+    MatchTally single;
+    tally_game(single, 0, 1, false);
+    tally_game(single, 1, 1, false);
+    EXPECT_EQ(single.counts.wins, 2);
+    EXPECT_EQ(single.counts.pairs, (std::array<int, 5>{}));
+}
+
 TEST(MatchStats, EloFromScoreAndBack) {
     EXPECT_DOUBLE_EQ(elo_from_score(0.5), 0);
     EXPECT_NEAR(elo_from_score(0.75), 190.8485, 1e-4);  // 400 log10(3)

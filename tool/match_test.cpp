@@ -63,6 +63,18 @@ TEST(Match, ShortMatchOfTwoKorvelConfigurations) {
     EXPECT_NE(match.output.find("Elo (pentanomial, 3 pairs)"), std::string::npos) << match.output;
     EXPECT_NE(match.output.find("SPRT elo0=0 elo1=20"), std::string::npos) << match.output;
     EXPECT_NE(match.output.find("Plain: 0 lost on time, 0 illegal moves, 0 crashes"), std::string::npos);
+    // The pairs hold the same points as the games.
+    int wins = -1, draws = -1, losses = -1, pairs[5] = {-1, -1, -1, -1, -1};
+    const std::size_t total_at = match.output.find("6 games, +");
+    ASSERT_NE(total_at, std::string::npos);
+    std::sscanf(match.output.c_str() + total_at, "6 games, +%d =%d -%d", &wins, &draws, &losses);
+    const std::size_t pairs_at = match.output.find("Pairs by points 0/0.5/1/1.5/2: ");
+    ASSERT_NE(pairs_at, std::string::npos);
+    std::sscanf(match.output.c_str() + pairs_at, "Pairs by points 0/0.5/1/1.5/2: %d %d %d %d %d", &pairs[0], &pairs[1],
+                &pairs[2], &pairs[3], &pairs[4]);
+    EXPECT_EQ(wins + draws + losses, 6);
+    EXPECT_EQ(pairs[0] + pairs[1] + pairs[2] + pairs[3] + pairs[4], 3);
+    EXPECT_EQ(2 * wins + draws, pairs[1] + 2 * pairs[2] + 3 * pairs[3] + 4 * pairs[4]);
 
     const std::vector<PgnGame> games = read_all(pgn);
     ASSERT_EQ(games.size(), 6u);
