@@ -22,6 +22,8 @@
 #endif
 
 inline constexpr int ENGINE_DEFAULT_TIMEOUT_MS = 10000;
+// The first line the engine writes, before it reads anything.
+inline const std::string ENGINE_STARTUP_LINE = "Korvel 1.0 by Tavelmoor\n";
 
 struct EngineStart {
     const char* binary = KORVEL_BINARY;

@@ -54,6 +54,13 @@ std::int64_t word_to_int64(const char* word) { return std::strtoll(word, nullptr
 
 double word_to_seconds(const char* word) { return word_to_int(word) * SECONDS_PER_MILLISECOND; }
 
+// A clock at or below zero has no time left on it; absent clocks alone are
+// negative, so that a spent clock is not mistaken for a missing one.
+double clock_to_seconds(const char* word) {
+    const double seconds = word_to_seconds(word);
+    return seconds < 0.0 ? 0.0 : seconds;
+}
+
 }  // namespace
 
 GoParameters parse_go_line(const char* line) {
@@ -91,7 +98,7 @@ GoParameters parse_go_line(const char* line) {
         if (text_equal(keyword, "binc"))
             p.binc = word_to_seconds(argument);
         else if (text_equal(keyword, "btime"))
-            p.btime = word_to_seconds(argument);
+            p.btime = clock_to_seconds(argument);
         else if (text_equal(keyword, "depth"))
             p.depth = word_to_int(argument);
         else if (text_equal(keyword, "mate"))
@@ -106,7 +113,7 @@ GoParameters parse_go_line(const char* line) {
         } else if (text_equal(keyword, "winc"))
             p.winc = word_to_seconds(argument);
         else if (text_equal(keyword, "wtime"))
-            p.wtime = word_to_seconds(argument);
+            p.wtime = clock_to_seconds(argument);
     }
     return p;
 }

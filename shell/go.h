@@ -10,7 +10,7 @@
 struct Engine;
 
 // What a "go" line says, as written; -1 (or false) where a word is absent.
-// Times in seconds.
+// Times in seconds; a clock given as negative reads as 0, no time left.
 struct GoParameters {
     double binc = -1.0, btime = -1.0, winc = -1.0, wtime = -1.0, movetime = -1.0;
     int depth = -1, mate = -1, movestogo = -1;

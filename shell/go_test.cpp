@@ -31,6 +31,8 @@ TEST(ParseGoLine, WordsAndArguments) {
         // are no keyword, and the moves after "searchmoves", are skipped.
         {"go depth 3 depth 7", {.depth = 7}},
         {"go wtime soon", {.wtime = 0.0}},
+        // A clock below zero has no time left.
+        {"go wtime -50 btime -1000", {.btime = 0.0, .wtime = 0.0}},
         {"go searchmoves e2e4 d2d4 depth 2", {.depth = 2}},
         {"go Depth 4 fast", {}},
         // Keywords are whole words.
@@ -84,7 +86,7 @@ TEST(GoLimits, FromParametersSideAndClock) {
          BLACK,
          {false, 0, true, (299.0 + 2.0 * 29) / 30}},
         {"only the opponent's clock", {.btime = 300.0}, WHITE, {false, 0, false, UNSET}},
-        {"a negative own time is no limit", {.wtime = -5.0}, WHITE, {false, 0, false, UNSET}},
+        {"an absent own clock (negative) is no limit", {.wtime = -1.0}, WHITE, {false, 0, false, UNSET}},
         {"movetime wins over the clock", {.wtime = 300.0, .movetime = 2.5}, WHITE, {false, 0, true, 2.5}},
         {"movetime 0", {.movetime = 0.0}, WHITE, {false, 0, true, 0.0}},
         {"depth", {.depth = 5}, WHITE, {true, 5, false, UNSET}},

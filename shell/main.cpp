@@ -1,6 +1,7 @@
 // Korvel: a UCI chess engine. Start-up in its fixed order, then the command loop.
 #include "shell/console.h"
 #include "shell/engine.h"
+#include "shell/identity.h"
 #include "shell/options.h"
 #include "shell/startup.h"
 #include "shell/uci.h"
@@ -17,5 +18,7 @@ int main() {
     options_init();
     init_engine_tables();
     engine_init(engine);
+    // GUIs that wait for the engine to speak first start at once.
+    send_line("%s by %s", ENGINE_NAME, ENGINE_AUTHOR);
     for (;;) handle_command(engine);
 }

@@ -104,8 +104,8 @@ std::vector<Scenario> scenarios() {
         {"debug, unknown, empty and misspelled lines are silent",
          "debug on\ndebug\nucinewgame\nregister later\nxyzzy\n\n   \n\t\nuci \nUCI\nquit \nQuit\nisready\n",
          "readyok\n"},
-        {"go, position and setoption without their blank are ignored",
-         "go\nposition\nsetoption\nsetoption name Hash\nuci\n", DEFAULT_UCI_REPLY},
+        {"position and setoption without their blank are ignored", "position\nsetoption\nsetoption name Hash\nuci\n",
+         DEFAULT_UCI_REPLY},
         {"CRLF lines read like LF lines; a lone CR inside stays", "uci\r\nisready\r\nisready\r\r\n",
          DEFAULT_UCI_REPLY + "readyok\n"},
         {"a last line without line feed runs, then end of input exits 0", "isready\nisready", "readyok\nreadyok\n"},
@@ -204,7 +204,8 @@ TEST(Protocol, Scenarios) {
         } else {
             EXPECT_EQ(result.signal_number, s.abort_signal);
         }
-        EXPECT_EQ(engine.output, s.output);
+        // Every transcript starts with the start-up line, written before any input is read.
+        EXPECT_EQ(engine.output, ENGINE_STARTUP_LINE + s.output);
         EXPECT_EQ(engine.error_text, s.error_text);
         for (const ExpectedFile& file : s.files) {
             std::filesystem::path path = dir.path / file.name;
@@ -221,6 +222,9 @@ TEST(Protocol, Scenarios) {
 TEST(Protocol, RepliesArriveWhileInputStaysOpen) {
     EngineProcess engine;
     ASSERT_TRUE(engine_start(engine));
+    std::string first;
+    ASSERT_TRUE(engine_read_line(engine, first));
+    EXPECT_EQ(first + "\n", ENGINE_STARTUP_LINE);
     std::vector<std::string> lines;
     ASSERT_TRUE(engine_send_line(engine, "uci"));
     ASSERT_TRUE(engine_read_until(engine, "uciok", ENGINE_DEFAULT_TIMEOUT_MS, &lines));

@@ -299,7 +299,7 @@ TEST_F(Reliability, LongestGamesThroughTheBinary) {
         engine_send_line(engine, "go depth 5");
         const SearchEnd end = read_search(engine);
         ASSERT_TRUE(end.arrived);
-        EXPECT_NE(end.best, "a1a1");
+        EXPECT_NE(end.best, "0000");
     }
     engine_send_line(engine, "isready");
     EXPECT_TRUE(engine_read_until(engine, "readyok"));
@@ -357,7 +357,7 @@ TEST_F(Reliability, PositionsWithTheWaitingKingInCheckAreRefused) {
         if (c.refused) {
             EXPECT_EQ(run.exit_info.signal_number, SIGABRT);
             EXPECT_EQ(run.error_text, "board_from_fen(): bad FEN (pos=" + std::to_string(fen.find(' ') + 1) + ")\n");
-            EXPECT_EQ(run.output, "");
+            EXPECT_EQ(run.output, ENGINE_STARTUP_LINE);
         } else {
             EXPECT_TRUE(run.exit_info.exited && run.exit_info.exit_code == 0);
             EXPECT_NE(run.output.find("bestmove e1e2"), std::string::npos);

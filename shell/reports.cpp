@@ -77,6 +77,11 @@ void send_bestmove(const Search& search) {
     // The figures of the last update: a held move reports the moment the search ended.
     send_statistics(search);
     const BestLine& best = search.best;
+    // Without a legal move the answer is the protocol's null move.
+    if (best.move == MOVE_NONE) {
+        send_line("bestmove 0000");
+        return;
+    }
     char best_text[MOVE_TEXT_SIZE];
     move_to_text(best.move, best_text, MOVE_TEXT_SIZE);
     const int ponder = best.pv[0] == best.move ? best.pv[1] : MOVE_NONE;

@@ -290,12 +290,15 @@ std::vector<Scenario> protocol_scenarios() {
              EXPECT_EQ(last_completed_depth(t), 1);
              EXPECT_FALSE(has_line(t, "info depth 2"));
          }},
-        {"own time 0 searches one iteration, for either side",
+        {"own time 0 or below searches one iteration, for either side",
          {send("position startpos"), send("go wtime 0 btime 100000"), wait_for("bestmove"), mark(),
-          send("position startpos moves e2e4"), send("go wtime 100000 btime 0 binc 0"), wait_for("bestmove")},
+          send("position startpos moves e2e4"), send("go wtime 100000 btime 0 binc 0"), wait_for("bestmove"),
+          send("position startpos"), send("go wtime -50 btime 5000"), wait_for("bestmove"),
+          send("position startpos moves e2e4"), send("go wtime 5000 btime -1000 binc 3000"), wait_for("bestmove")},
          [](const Transcript& t) {
              EXPECT_EQ(count_prefix(t, "info depth 2"), 0);
-             EXPECT_EQ(count_prefix(t, "info depth 1 nodes"), 2);
+             EXPECT_EQ(count_prefix(t, "info depth 1 nodes"), 4);
+             EXPECT_EQ(count_prefix(t, "bestmove"), 4);
          }},
         {"only the opponent's clock: no time limit; progress lines after a second",
          {send("position startpos"), send("go btime 1000"), idle(1600), mark(), send("stop"), wait_for("bestmove")},
@@ -312,6 +315,15 @@ std::vector<Scenario> protocol_scenarios() {
                  }
              }
              EXPECT_GE(progress_lines, 1);
+         }},
+        {"a bare go searches without limits until stop; with one legal move it answers at once",
+         {send(std::string("position fen ") + SINGLE_MOVE_FEN), send("go"), wait_for("bestmove"), mark(),
+          send("position startpos"), send("go"), idle(300), send("stop"), wait_for("bestmove")},
+         [](const Transcript& t) {
+             EXPECT_EQ(count_before_mark(t, "bestmove a1b1"), 1);
+             EXPECT_EQ(count_prefix(t, "bestmove", true), 1);
+             EXPECT_GE(count_prefix(t, "info depth 5 nodes", true), 1);
+             EXPECT_TRUE(move_is_legal_in(START.c_str(), bestmove_of(last_with(t, "bestmove"))));
          }},
         {"infinite holds the best move until stop",
          {send("position startpos"), send("go infinite"), idle(300), mark(), send("stop"), wait_for("bestmove"),
@@ -338,8 +350,9 @@ std::vector<Scenario> protocol_scenarios() {
          {send("stop"), send("ponderhit"), idle(300), send("isready"), wait_for("readyok"), send("position startpos"),
           send("go depth 2"), wait_for("bestmove")},
          [](const Transcript& t) {
-             ASSERT_FALSE(t.lines.empty());
-             EXPECT_EQ(t.lines[0], "readyok");
+             ASSERT_GE(t.lines.size(), 2u);
+             EXPECT_EQ(t.lines[0] + "\n", ENGINE_STARTUP_LINE);
+             EXPECT_EQ(t.lines[1], "readyok");
              EXPECT_EQ(last_completed_depth(t), 2);
          }},
         {"isready during a search is answered at once",
@@ -363,11 +376,11 @@ std::vector<Scenario> protocol_scenarios() {
              EXPECT_EQ(t.exit_info.exit_code, 0);
              EXPECT_EQ(count_prefix(t, "bestmove"), 0);
          }},
-        {"mated and stalemated roots answer a1a1",
+        {"mated and stalemated roots answer the null move 0000",
          {send(std::string("position fen ") + MATED_FEN), send("go depth 3"), wait_for("bestmove"), mark(),
           send(std::string("position fen ") + STALEMATE_FEN), send("go depth 3"), wait_for("bestmove")},
          [](const Transcript& t) {
-             EXPECT_EQ(count_prefix(t, "bestmove a1a1"), 2);
+             EXPECT_EQ(count_prefix(t, "bestmove 0000"), 2);
              EXPECT_EQ(count_prefix(t, "bestmove"), 2);
              EXPECT_EQ(count_prefix(t, "info score"), 0);
          }},

@@ -9,6 +9,7 @@
 #include "shell/console.h"
 #include "shell/engine.h"
 #include "shell/go.h"
+#include "shell/identity.h"
 #include "shell/options.h"
 #include "shell/position.h"
 
@@ -48,8 +49,8 @@ void write_option_tail(const OptionSpec& spec, char* tail, int size) {
 
 // The identity, then every advertised option with its current value as the default.
 void uci_command(Engine&, char*) {
-    send_line("id name Korvel 1.0");
-    send_line("id author Tavelmoor");
+    send_line("id name %s", ENGINE_NAME);
+    send_line("id author %s", ENGINE_AUTHOR);
     for (const OptionSpec& spec : OPTION_TABLE) {
         if (!spec.advertised) continue;
         const char* value = option_value(spec.name);
@@ -83,6 +84,7 @@ struct CommandRow {
 constexpr CommandRow COMMAND_TABLE[] = {
     {Match::BEGINS_WITH, "debug ", ignore_command},
     {Match::BEGINS_WITH, "go ", go_line},
+    {Match::IS, "go", go_line},  // a bare "go", as typed at a terminal: a search without limits
     {Match::IS, "isready", isready_command},
     {Match::IS, "ponderhit", ponderhit_line},
     {Match::BEGINS_WITH, "position ", position_line},
