@@ -32,7 +32,7 @@
 namespace {
 
 const char USAGE[] =
-    "usage: korvel-tool match -engine cmd=PROGRAM [name=NAME] [arg=ARG]... [option.NAME=VALUE]...\n"
+    "usage: korvel-tool match -engine cmd=PROGRAM [name=NAME] [arg=ARG]... [option.NAME=VALUE]... [tc=CONTROL]\n"
     "                         -engine cmd=PROGRAM ...\n"
     "         [-tc 10+0.1 | -tc movetime=MS | -tc depth=N | -tc nodes=N] [-games N] [-concurrency N]\n"
     "         [-openings FILE] [-seed N] [-random-plies N] [-noswap] [-pgn FILE] [-event TEXT]\n"
@@ -70,10 +70,17 @@ std::vector<std::pair<std::string, std::string>> key_values(int argc, char** arg
     return pairs;
 }
 
-bool parse_engine(const std::vector<std::pair<std::string, std::string>>& words, EngineSpec& spec, std::string* error) {
+bool parse_engine(const std::vector<std::pair<std::string, std::string>>& words, EngineSpec& spec, bool& own_tc,
+                  TimeControl& tc, std::string* error) {
     std::vector<std::string> arguments;
     for (const auto& [key, value] : words) {
-        if (key == "cmd") {
+        if (key == "tc") {
+            if (!parse_time_control(value, tc)) {
+                *error = "bad engine control tc=" + value;
+                return false;
+            }
+            own_tc = true;
+        } else if (key == "cmd") {
             std::istringstream in(value);
             std::string part;
             spec.command.clear();
@@ -115,6 +122,10 @@ std::string elo_line(const EloEstimate& e) {
         std::snprintf(text, sizeof text, " +/- inf");
     }
     return format_elo(e.elo) + text + " [" + format_elo(e.low) + ", " + format_elo(e.high) + "]";
+}
+
+const TimeControl& engine_control(const MatchSettings& settings, int engine) {
+    return settings.own_tc[engine] ? settings.engine_tc[engine] : settings.game.tc;
 }
 
 // Set by the first Ctrl-C (SIGINT): no new games start, the games under way
@@ -179,14 +190,14 @@ bool ensure_engine(UciEngine& engine, const EngineSpec& spec, bool& started, Mat
 void record_game(const MatchSettings& settings, MatchState& state, int game_number, int total, bool first_white,
                  const GameRecord& game) {
     std::lock_guard<std::mutex> lock(state.mutex);
-    const int first = first_white ? 0 : 1;  // the first engine's colour index in the record
+    const int first_colour = first_white ? 0 : 1;  // the first engine's colour index in the record
     double points = game.result == GameResult::DRAW ? 0.5 : (game.result == GameResult::WHITE_WINS) == first_white;
     tally_game(state.tally, game_number, points, settings.swap_colours);
     state.finished++;
     state.terminations[game.termination]++;
     // Faults are charged to the side that lost by them.
     const int loser_colour = game.result == GameResult::WHITE_WINS ? 1 : 0;
-    const int loser_engine = loser_colour == first ? 0 : 1;
+    const int loser_engine = loser_colour == first_colour ? 0 : 1;
     if (game.termination == Termination::TIME_FORFEIT) state.forfeits[loser_engine]++;
     if (game.termination == Termination::ILLEGAL_MOVE) state.illegal[loser_engine]++;
     if (game.termination == Termination::ENGINE_FAULT) state.faults[loser_engine]++;
@@ -195,8 +206,15 @@ void record_game(const MatchSettings& settings, MatchState& state, int game_numb
         PgnTags tags;
         tags.event = settings.event;
         tags.round = std::to_string(game_number + 1);
-        tags.time_control = time_control_tag(settings.game.tc);
-        if (settings.game.tc.kind != TimeControl::CLOCK) tags.limit = time_control_text(settings.game.tc);
+        const TimeControl& first = engine_control(settings, 0);
+        const TimeControl& second = engine_control(settings, 1);
+        if (time_control_text(first) == time_control_text(second)) {
+            tags.time_control = time_control_tag(first);
+            if (first.kind != TimeControl::CLOCK) tags.limit = time_control_text(first);
+        } else {
+            tags.white_control = time_control_text(first_white ? first : second);
+            tags.black_control = time_control_text(first_white ? second : first);
+        }
         const std::string text = game_to_pgn(game, tags);
         std::fwrite(text.data(), 1, text.size(), state.pgn);
         std::fflush(state.pgn);
@@ -237,7 +255,10 @@ void worker(const MatchSettings& settings, const std::vector<std::string>& openi
         const std::string fen = pair_start(settings, openings, order, pair);
         UciEngine& white = first_white ? engines[0] : engines[1];
         UciEngine& black = first_white ? engines[1] : engines[0];
-        const GameRecord game = play_game(white, black, fen, settings.game);
+        const TimeControl* first_tc = settings.own_tc[0] ? &settings.engine_tc[0] : nullptr;
+        const TimeControl* second_tc = settings.own_tc[1] ? &settings.engine_tc[1] : nullptr;
+        const GameRecord game = play_game(white, black, fen, settings.game, first_white ? first_tc : second_tc,
+                                          first_white ? second_tc : first_tc);
         for (int colour = 0; colour < 2; colour++) {
             if (!game.out_of_step[colour]) continue;
             const int index = (colour == 0) == first_white ? 0 : 1;
@@ -273,7 +294,10 @@ bool parse_match_arguments(int argc, char** argv, MatchSettings& settings, std::
                 *error = "two engines only";
                 return false;
             }
-            if (!parse_engine(key_values(argc, argv, i), settings.engines[engine_count++], error)) return false;
+            const int e = engine_count++;
+            if (!parse_engine(key_values(argc, argv, i), settings.engines[e], settings.own_tc[e], settings.engine_tc[e],
+                              error))
+                return false;
         } else if (flag == "-tc") {
             if (!value(text) || !parse_time_control(text, settings.game.tc)) {
                 *error = "-tc takes BASE+INCREMENT in seconds, movetime=MS, depth=N or nodes=N";
@@ -426,9 +450,12 @@ int run_match(const MatchSettings& settings) {
             return 1;
         }
     }
+    std::string control = time_control_text(engine_control(settings, 0));
+    if (control != time_control_text(engine_control(settings, 1)))
+        control += " against " + time_control_text(engine_control(settings, 1));
     std::printf("Match %s vs %s: %d games at %s, %zu openings from %s, %d at a time\n", state.names[0].c_str(),
-                state.names[1].c_str(), total, time_control_text(settings.game.tc).c_str(), openings.size(),
-                settings.openings_path.c_str(), settings.concurrency);
+                state.names[1].c_str(), total, control.c_str(), openings.size(), settings.openings_path.c_str(),
+                settings.concurrency);
     std::fflush(stdout);
     signal(SIGINT, on_interrupt);
     std::vector<std::thread> threads;

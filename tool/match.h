@@ -11,7 +11,10 @@
 
 struct MatchSettings {
     EngineSpec engines[2];
-    GameSettings game;
+    GameSettings game;  // game.tc: the control of an engine without its own
+    // An engine's own control (tc=... in its -engine words), for time odds.
+    bool own_tc[2] = {false, false};
+    TimeControl engine_tc[2];
     int games = 0;  // 0: every opening twice
     int concurrency = 1;
     std::string openings_path;

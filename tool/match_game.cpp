@@ -28,11 +28,24 @@ bool white_score(const SearchReport& report, bool white_moved, int& score) {
     return true;
 }
 
-std::string go_command(const TimeControl& tc, const long long clock_ms[2]) {
+void finish(GameRecord& game, GameResult result, Termination termination, std::string reason) {
+    game.result = result;
+    game.termination = termination;
+    game.reason = std::move(reason);
+}
+
+}  // namespace
+
+std::string go_command(const TimeControl* tcs[2], int mover, const long long clock_ms[2]) {
+    const TimeControl& tc = *tcs[mover];
     switch (tc.kind) {
-        case TimeControl::CLOCK:
-            return "go wtime " + std::to_string(clock_ms[0]) + " btime " + std::to_string(clock_ms[1]) + " winc " +
-                   std::to_string(tc.increment_ms) + " binc " + std::to_string(tc.increment_ms);
+        case TimeControl::CLOCK: {
+            // An opponent without a clock is shown the mover's own figures.
+            const int w = tcs[0]->kind == TimeControl::CLOCK ? 0 : mover;
+            const int b = tcs[1]->kind == TimeControl::CLOCK ? 1 : mover;
+            return "go wtime " + std::to_string(clock_ms[w]) + " btime " + std::to_string(clock_ms[b]) + " winc " +
+                   std::to_string(tcs[w]->increment_ms) + " binc " + std::to_string(tcs[b]->increment_ms);
+        }
         case TimeControl::MOVETIME:
             return "go movetime " + std::to_string(tc.movetime_ms);
         case TimeControl::DEPTH:
@@ -42,14 +55,6 @@ std::string go_command(const TimeControl& tc, const long long clock_ms[2]) {
     }
     return "go";
 }
-
-void finish(GameRecord& game, GameResult result, Termination termination, std::string reason) {
-    game.result = result;
-    game.termination = termination;
-    game.reason = std::move(reason);
-}
-
-}  // namespace
 
 bool Adjudicator::after_move(int mover, const SearchReport& report, int fullmove, GameResult& result,
                              std::string& reason) {
@@ -165,7 +170,8 @@ const char* termination_tag(Termination termination) {
     }
 }
 
-GameRecord play_game(UciEngine& white, UciEngine& black, const std::string& fen, const GameSettings& settings) {
+GameRecord play_game(UciEngine& white, UciEngine& black, const std::string& fen, const GameSettings& settings,
+                     const TimeControl* white_tc, const TimeControl* black_tc) {
     GameRecord game;
     game.white = uci_display_name(white);
     game.black = uci_display_name(black);
@@ -178,8 +184,9 @@ GameRecord play_game(UciEngine& white, UciEngine& black, const std::string& fen,
     game.start_fullmove = referee.fullmove;
     UciEngine* engines[2] = {&white, &black};
     const char* colour_names[2] = {"White", "Black"};
-    const TimeControl& tc = settings.tc;
-    long long clock_ms[2] = {tc.base_ms, tc.base_ms};
+    const TimeControl* tcs[2] = {white_tc != nullptr ? white_tc : &settings.tc,
+                                 black_tc != nullptr ? black_tc : &settings.tc};
+    long long clock_ms[2] = {tcs[0]->base_ms, tcs[1]->base_ms};
     Adjudicator adjudicator{settings.adjudication};
 
     for (;;) {
@@ -210,11 +217,13 @@ GameRecord play_game(UciEngine& white, UciEngine& black, const std::string& fen,
         const int mover = referee.board.side == WHITE ? 0 : 1;
         const GameResult loss = mover == 0 ? GameResult::BLACK_WINS : GameResult::WHITE_WINS;
         const std::string who = colour_names[mover];
+        const TimeControl& tc = *tcs[mover];
         long long limit_ms = settings.stall_ms;
         if (tc.kind == TimeControl::CLOCK) limit_ms = clock_ms[mover] + settings.margin_ms;
         if (tc.kind == TimeControl::MOVETIME) limit_ms = tc.movetime_ms + settings.margin_ms;
 
-        const GoResult go = uci_go(*engines[mover], referee.position_command, go_command(tc, clock_ms), limit_ms);
+        const GoResult go =
+            uci_go(*engines[mover], referee.position_command, go_command(tcs, mover, clock_ms), limit_ms);
         if (go.status == GoStatus::BESTMOVE && go.elapsed_ms > limit_ms) {
             finish(game, loss, Termination::TIME_FORFEIT, who + " loses on time");
             return game;

@@ -88,8 +88,15 @@ struct GameRecord {
     bool out_of_step[2] = {false, false};
 };
 
+// The go command for the side to move (0 white, 1 black) under its own
+// control, tcs by colour; clock_ms holds both clocks.
+std::string go_command(const TimeControl* tcs[2], int mover, const long long clock_ms[2]);
+
 // The whole game; both engines must be started and have had "ucinewgame".
-GameRecord play_game(UciEngine& white, UciEngine& black, const std::string& fen, const GameSettings& settings);
+// Each side plays under its own control when one is given, else under the
+// settings' control.
+GameRecord play_game(UciEngine& white, UciEngine& black, const std::string& fen, const GameSettings& settings,
+                     const TimeControl* white_tc = nullptr, const TimeControl* black_tc = nullptr);
 
 // The PGN tag value for a result, and for a termination.
 const char* result_text(GameResult result);

@@ -222,6 +222,38 @@ TEST(MatchGame, TimeControlText) {
         EXPECT_FALSE(parse_time_control(bad, tc)) << bad;
 }
 
+TEST(MatchGame, GoCommandsUnderEachSidesControl) {
+    TimeControl fast, slow, depth;
+    ASSERT_TRUE(parse_time_control("1+0.01", fast));
+    ASSERT_TRUE(parse_time_control("4+0.04", slow));
+    ASSERT_TRUE(parse_time_control("depth=5", depth));
+    const long long clocks[2] = {900, 3500};
+    const TimeControl* same[2] = {&fast, &fast};
+    EXPECT_EQ(go_command(same, 0, clocks), "go wtime 900 btime 3500 winc 10 binc 10");
+    EXPECT_EQ(go_command(same, 1, clocks), "go wtime 900 btime 3500 winc 10 binc 10");
+    const TimeControl* odds[2] = {&fast, &slow};
+    EXPECT_EQ(go_command(odds, 0, clocks), "go wtime 900 btime 3500 winc 10 binc 40");
+    const TimeControl* mixed[2] = {&depth, &slow};
+    EXPECT_EQ(go_command(mixed, 0, clocks), "go depth 5");
+    EXPECT_EQ(go_command(mixed, 1, clocks), "go wtime 3500 btime 3500 winc 40 binc 40");
+}
+
+TEST(MatchGame, TimeOddsGiveEachSideItsOwnClock) {
+    // 200 ms per move: Black's 5 s clock holds, White's 100 ms one falls.
+    Players p(scripted("W", "sleep 0.2; echo 'bestmove e2e4'"), scripted("B", "sleep 0.2; echo 'bestmove e7e5'"));
+    TimeControl white_tc, black_tc;
+    ASSERT_TRUE(parse_time_control("0.1", white_tc));
+    ASSERT_TRUE(parse_time_control("5", black_tc));
+    const GameRecord game = play_game(p.white, p.black, START_FEN, clock_settings(1000, 0), &white_tc, &black_tc);
+    EXPECT_EQ(game.termination, Termination::TIME_FORFEIT);
+    EXPECT_EQ(game.result, GameResult::BLACK_WINS);
+    Players q(scripted("W", "sleep 0.2; echo 'bestmove e2e4'"), scripted("B", "sleep 0.2; echo 'bestmove e7e5'"));
+    const GameRecord reversed = play_game(q.white, q.black, START_FEN, clock_settings(1000, 0), &black_tc, &white_tc);
+    EXPECT_EQ(reversed.termination, Termination::TIME_FORFEIT);
+    EXPECT_EQ(reversed.result, GameResult::WHITE_WINS);
+    EXPECT_EQ(reversed.moves.size(), 1u);
+}
+
 TEST(MatchGame, InfoLinesGiveTheLastScore) {
     SearchReport r;
     uci_read_info("info depth 7 seldepth 9 score cp -31 nodes 1000 pv e2e4 e7e5", r);

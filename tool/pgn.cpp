@@ -77,6 +77,8 @@ std::string game_to_pgn(const GameRecord& game, const PgnTags& tags) {
     tag("SetUp", "1");
     tag("TimeControl", tags.time_control);
     if (!tags.limit.empty()) tag("Limit", tags.limit);
+    if (!tags.white_control.empty()) tag("WhiteTimeControl", tags.white_control);
+    if (!tags.black_control.empty()) tag("BlackTimeControl", tags.black_control);
     tag("Termination", termination_tag(game.termination));
     tag("PlyCount", std::to_string(game.moves.size()));
     pgn += '\n';

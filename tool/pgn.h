@@ -15,6 +15,9 @@ struct PgnTags {
     std::string round = "?";
     std::string time_control = "-";
     std::string limit;  // non-clock controls in words ("depth=4"), else empty
+    // When the sides play under different controls (time odds), each one's in
+    // words; the TimeControl tag is then "-".
+    std::string white_control, black_control;
 };
 
 // One game in PGN: the seven tags, FEN and SetUp, TimeControl, Termination,
