@@ -130,6 +130,35 @@ TEST(Match, ShortMatchOfTwoKorvelConfigurations) {
     rmdir(dir.c_str());
 }
 
+TEST(Match, EngineThatCrashesIsStartedAfreshForTheNextGame) {
+    // A stand-in that dies at its first "go"; started again, it is Korvel.
+    const std::string dir = temp_dir();
+    const std::string script = "if [ -f " + dir + "/crashed ]; then exec " + KORVEL_BINARY +
+                               "; fi; while read -r line; do case \"$line\" in uci) echo uciok;; isready) echo "
+                               "readyok;; go*) touch " +
+                               dir + "/crashed; exit 1;; quit) exit 0;; esac; done";
+    const std::string command = std::string(KORVEL_TOOL_BINARY) + " match -engine cmd=/bin/sh arg=-c 'arg=" + script +
+                                "' name=Fragile -engine cmd=" + KORVEL_BINARY +
+                                " name=Steady -tc depth=1 -games 2 -concurrency 1 -report 0 -pgn " + dir +
+                                "/games.pgn -openings " + KORVEL_SOURCE_DIR "/tool/openings.epd";
+    const CommandRun match = run(command);
+    EXPECT_EQ(match.status, 0) << match.output;
+    EXPECT_NE(match.output.find("Game 1/2: Fragile vs Steady 0-1 (White's engine stopped (crash or closed pipe))"),
+              std::string::npos)
+        << match.output;
+    EXPECT_NE(match.output.find("Fragile: 0 lost on time, 0 illegal moves, 1 crashes or closed pipes"),
+              std::string::npos)
+        << match.output;
+    const std::vector<PgnGame> games = read_all(dir + "/games.pgn");
+    ASSERT_EQ(games.size(), 2u);
+    EXPECT_EQ(pgn_tag(games[0], "Termination"), "abandoned");
+    EXPECT_EQ(pgn_tag(games[1], "Termination"), "normal");
+    EXPECT_GT(games[1].moves.size(), 10u);
+    std::remove((dir + "/crashed").c_str());
+    std::remove((dir + "/games.pgn").c_str());
+    rmdir(dir.c_str());
+}
+
 TEST(Match, BadArgumentsAreRefused) {
     const std::string tool = KORVEL_TOOL_BINARY;
     const std::string korvel = KORVEL_BINARY;
