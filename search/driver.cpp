@@ -11,6 +11,27 @@
 #include "search/root.h"
 #include "search/tt.h"
 
+namespace {
+
+// The legal moves that the limits list, in the list's order; a list that
+// names none of them leaves every move.
+void keep_listed_root_moves(MoveList& legal, const SearchLimits& limits) {
+    if (limits.root_move_count == 0) return;
+    MoveList kept;
+    kept.count = 0;
+    for (int i = 0; i < legal.count; i++) {
+        for (int j = 0; j < limits.root_move_count; j++) {
+            if (legal.moves[i] == limits.root_moves[j]) {
+                move_list_add(kept, legal.moves[i]);
+                break;
+            }
+        }
+    }
+    if (kept.count > 0) move_list_copy(legal, kept);
+}
+
+}  // namespace
+
 void order_root_moves(Search& search, MoveList& list, const Board& board) {
     // Canonical order first, so that equal scores later keep a fixed order.
     move_list_score_canonical(list);
@@ -35,11 +56,13 @@ void run_search(Search& search, const Board& root, const SearchLimits& limits, c
     MoveList scratch;
     gen_legal_moves(search.root_board, scratch);
 
-    // Nothing to choose between: one iteration is enough.
+    // Nothing to choose between: one iteration is enough. A restriction to
+    // one move is not counted: its line is what was asked for.
     if (scratch.count <= 1) {
         search.limits.depth_limited = true;
         search.limits.depth_limit = 1;
     }
+    keep_listed_root_moves(scratch, search.limits);
 
     // Set up: the root list, the clock, a new date for the table's entries,
     // empty ordering tables, and the root list ordered.

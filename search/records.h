@@ -19,6 +19,7 @@ struct HashTable;
 
 inline constexpr int CHECK_PERIOD = 100000;       // nodes between two periodic checks
 inline constexpr double PROGRESS_INTERVAL = 1.0;  // seconds between progress lines
+inline constexpr int MAX_ROOT_MOVES = 256;        // more than any position has legal moves
 
 struct Stopwatch {
     double start_real;
@@ -40,6 +41,10 @@ struct SearchLimits {
     // periodic check at or after this many nodes.
     bool nodes_limited = false;
     std::int64_t node_limit = 0;
+    // "searchmoves": the root searches only these of its legal moves (in its
+    // own order). None, or none of them legal: every move.
+    int root_move_count = 0;
+    Move root_moves[MAX_ROOT_MOVES] = {};
 };
 
 enum class NullMoveMode { ALWAYS, FAIL_HIGH, NEVER };

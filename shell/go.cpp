@@ -10,6 +10,8 @@
 
 #include "base/fatal_error.h"
 #include "board/board.h"
+#include "board/move_text.h"
+#include "movegen/legal_move.h"
 #include "search/driver.h"
 #include "search/records.h"
 #include "search/tt.h"
@@ -61,6 +63,14 @@ double clock_to_seconds(const char* word) {
     return seconds < 0.0 ? 0.0 : seconds;
 }
 
+// A word after "searchmoves"; one longer than any move text is no move.
+void keep_move_word(GoParameters& p, const char* word, int length) {
+    if (length >= GO_MOVE_TEXT_SIZE || p.searchmove_count >= GO_MAX_SEARCH_MOVES) return;
+    char* text = p.searchmoves[p.searchmove_count++];
+    std::memcpy(text, word, static_cast<std::size_t>(length));
+    text[length] = '\0';
+}
+
 }  // namespace
 
 GoParameters parse_go_line(const char* line) {
@@ -69,17 +79,25 @@ GoParameters parse_go_line(const char* line) {
     const char* word = nullptr;
     int length = 0;
     next_word(cursor, word, length);  // "go" itself
+    bool reading_moves = false;       // after "searchmoves"
     while (next_word(cursor, word, length)) {
         // Keywords without an argument.
         if (word_is(word, length, "infinite")) {
             p.infinite = true;
+            reading_moves = false;
             continue;
         }
         if (word_is(word, length, "ponder")) {
             p.ponder = true;
+            reading_moves = false;
             continue;
         }
-        if (word_is(word, length, "searchmoves")) continue;  // its moves are skipped as unknown words
+        if (word_is(word, length, "searchmoves")) {
+            // Its moves run to the next keyword; a repeated list replaces the first.
+            p.searchmove_count = 0;
+            reading_moves = true;
+            continue;
+        }
 
         static constexpr const char* WITH_ARGUMENT[] = {"binc",     "btime", "depth", "mate", "movestogo",
                                                         "movetime", "nodes", "winc",  "wtime"};
@@ -87,7 +105,11 @@ GoParameters parse_go_line(const char* line) {
         for (const char* k : WITH_ARGUMENT) {
             if (word_is(word, length, k)) keyword = k;
         }
-        if (keyword == nullptr) continue;
+        if (keyword == nullptr) {
+            if (reading_moves) keep_move_word(p, word, length);
+            continue;
+        }
+        reading_moves = false;
         const char* argument = nullptr;
         int argument_length = 0;
         if (!next_word(cursor, argument, argument_length)) {
@@ -116,6 +138,18 @@ GoParameters parse_go_line(const char* line) {
             p.wtime = clock_to_seconds(argument);
     }
     return p;
+}
+
+void go_root_moves(const GoParameters& p, Board& board, SearchLimits& limits) {
+    limits.root_move_count = 0;
+    for (int i = 0; i < p.searchmove_count; i++) {
+        const int move = move_from_text(p.searchmoves[i], board);
+        if (move == MOVE_NONE || !move_is_legal(board, move)) continue;
+        bool listed = false;
+        for (int j = 0; j < limits.root_move_count; j++) listed = listed || limits.root_moves[j] == move;
+        if (!listed && limits.root_move_count < MAX_ROOT_MOVES)
+            limits.root_moves[limits.root_move_count++] = static_cast<Move>(move);
+    }
 }
 
 double go_time_limit(double time, double inc, int movestogo) {
@@ -167,7 +201,8 @@ void go_command(Engine& engine, const char* line) {
     const GoParameters p = parse_go_line(line);
     if (p.missing_argument) fatal_error("parse_go(): missing argument");
     hash_alloc(engine.tt, option_spin("Hash"));
-    const SearchLimits limits = go_limits(p, engine.game_board.side);
+    SearchLimits limits = go_limits(p, engine.game_board.side);
+    go_root_moves(p, engine.game_board, limits);
     engine.hold_bestmove = p.infinite || p.ponder;
     engine.bestmove_pending = false;
 

@@ -7,7 +7,11 @@
 
 #include "search/records.h"
 
+struct Board;
 struct Engine;
+
+inline constexpr int GO_MAX_SEARCH_MOVES = 256;  // move words kept after "searchmoves"; more are ignored
+inline constexpr int GO_MOVE_TEXT_SIZE = 6;      // "e7e8q" and its terminator
 
 // What a "go" line says, as written; -1 (or false) where a word is absent.
 // Times in seconds; a clock given as negative reads as 0, no time left.
@@ -17,6 +21,10 @@ struct GoParameters {
     std::int64_t nodes = -1;
     bool infinite = false, ponder = false;
     bool has_nodes = false;  // "nodes" was given (any count, negative ones included)
+    // The words after "searchmoves", up to the next keyword, that are short
+    // enough to be moves; not yet checked against a position.
+    int searchmove_count = 0;
+    char searchmoves[GO_MAX_SEARCH_MOVES][GO_MOVE_TEXT_SIZE] = {};
     // A keyword that takes an argument ended the line; the rest is as read so far.
     bool missing_argument = false;
 };
@@ -26,6 +34,9 @@ GoParameters parse_go_line(const char* line);
 // The limits for the side to move (WHITE or BLACK). An infinite or ponder
 // search has its time limit computed but switched off, for a later "ponderhit".
 SearchLimits go_limits(const GoParameters& params, int side);
+// The "searchmoves" words that are legal moves in the position, each once,
+// as the root moves the search is restricted to; none leaves every move.
+void go_root_moves(const GoParameters& params, Board& board, SearchLimits& limits);
 // The time rule: one share of the own remaining time (seconds) with a
 // reserve kept, as a hard limit in seconds, never below 0.
 double go_time_limit(double time, double inc, int movestogo);

@@ -6,8 +6,13 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "board/fen.h"
+#include "board/move_text.h"
 #include "board/types.h"
+#include "shell/test_environment.h"
 
 namespace {
 
@@ -34,6 +39,7 @@ TEST(ParseGoLine, WordsAndArguments) {
         // A clock below zero has no time left.
         {"go wtime -50 btime -1000", {.btime = 0.0, .wtime = 0.0}},
         {"go searchmoves e2e4 d2d4 depth 2", {.depth = 2}},
+        {"go searchmoves infinite", {.infinite = true}},
         {"go Depth 4 fast", {}},
         // Keywords are whole words.
         {"go depths 4", {}},
@@ -60,6 +66,52 @@ TEST(ParseGoLine, WordsAndArguments) {
         EXPECT_EQ(p.ponder, e.ponder) << c.line;
         EXPECT_EQ(p.missing_argument, e.missing_argument) << c.line;
     }
+}
+
+TEST(ParseGoLine, SearchmovesRunToTheNextKeyword) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> moves;
+        int depth;
+    };
+    const Case cases[] = {
+        {"go searchmoves e2e4 d2d4 depth 2", {"e2e4", "d2d4"}, 2},
+        {"go depth 3 searchmoves", {}, 3},
+        // Words too long for a move are dropped; short ones are kept for the position to judge.
+        {"go searchmoves e7e8q toolong x depth 1 e2e4", {"e7e8q", "x"}, 1},
+        {"go searchmoves a2a3 a2a3 ponder h2h3", {"a2a3", "a2a3"}, -1},
+        // A second list replaces the first.
+        {"go searchmoves a2a3 wtime 100 searchmoves h2h3 g2g4", {"h2h3", "g2g4"}, -1},
+    };
+    for (const Case& c : cases) {
+        const GoParameters p = parse_go_line(c.line);
+        std::vector<std::string> moves;
+        for (int i = 0; i < p.searchmove_count; i++) moves.emplace_back(p.searchmoves[i]);
+        EXPECT_EQ(moves, c.moves) << c.line;
+        EXPECT_EQ(p.depth, c.depth) << c.line;
+    }
+    // A GUI that lists more words than any position has moves loses only the surplus.
+    std::string many = "go searchmoves";
+    for (int i = 0; i < GO_MAX_SEARCH_MOVES + 10; i++) many += " a2a3";
+    EXPECT_EQ(parse_go_line((many + " depth 4").c_str()).searchmove_count, GO_MAX_SEARCH_MOVES);
+    EXPECT_EQ(parse_go_line((many + " depth 4").c_str()).depth, 4);
+}
+
+TEST(GoRootMoves, LegalListedMovesOnceInListedOrder) {
+    static Board board;
+    board_from_fen(board, START_FEN);
+    const GoParameters p = parse_go_line("go searchmoves g1f3 e2e4 g1f3 e2e5 zz e1g1 a7a6 e2e4 a2a3");
+    SearchLimits limits;
+    go_root_moves(p, board, limits);
+    std::vector<std::string> kept;
+    for (int i = 0; i < limits.root_move_count; i++) {
+        char text[8];
+        move_to_text(limits.root_moves[i], text, sizeof text);
+        kept.emplace_back(text);
+    }
+    EXPECT_EQ(kept, (std::vector<std::string>{"g1f3", "e2e4", "a2a3"}));
+    go_root_moves(parse_go_line("go searchmoves e2e5 h7h5"), board, limits);
+    EXPECT_EQ(limits.root_move_count, 0);
 }
 
 // The worked values of the time rule and the other ways a "go" line sets the

@@ -3,6 +3,7 @@
 // processes for every search option, and refereed self-play games.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -325,6 +326,24 @@ std::vector<Scenario> protocol_scenarios() {
              EXPECT_GE(count_prefix(t, "info depth 5 nodes", true), 1);
              EXPECT_TRUE(move_is_legal_in(START.c_str(), bestmove_of(last_with(t, "bestmove"))));
          }},
+        {"searchmoves: every line starts with a listed move, repeats and all",
+         {send("position startpos"), send("go depth 4 searchmoves a2a3"), wait_for("bestmove"), mark(),
+          send("go searchmoves h2h3 a2a3 h2h3 depth 4"), wait_for("bestmove")},
+         [](const Transcript& t) {
+             bool after = false;
+             for (const std::string& line : t.lines) {
+                 if (line == MARK) after = true;
+                 if (!starts_with(line, "info score") && !starts_with(line, "bestmove")) continue;
+                 const std::vector<std::string> w = words(line);
+                 const auto pv = std::find(w.begin(), w.end(), starts_with(line, "bestmove") ? "bestmove" : "pv");
+                 ASSERT_TRUE(pv != w.end() && pv + 1 != w.end()) << line;
+                 if (after)
+                     EXPECT_TRUE(pv[1] == "a2a3" || pv[1] == "h2h3") << line;
+                 else
+                     EXPECT_EQ(pv[1], "a2a3") << line;
+             }
+             EXPECT_EQ(count_prefix(t, "info depth 4 nodes"), 2);
+         }},
         {"infinite holds the best move until stop",
          {send("position startpos"), send("go infinite"), idle(300), mark(), send("stop"), wait_for("bestmove"),
           idle(200)},
@@ -512,6 +531,15 @@ TEST(SearchProtocol, SameNodesAndMovesInFreshProcessesForEveryOption) {
     }
     // Each option changes the tree, so each is really read.
     for (std::size_t i = 1; i < totals.size(); i++) EXPECT_NE(totals[i], totals[0]) << configs[i].name;
+}
+
+TEST(SearchProtocol, SearchmovesWithoutALegalMoveIsTheFullSearch) {
+    const std::string position = "position fen r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1";
+    const Transcript full = run_script({send(position), send("go depth 5"), wait_for("bestmove")});
+    const Transcript none_legal =
+        run_script({send(position), send("go searchmoves e1g1 zzzz d4d8 a1a1 e2e4q depth 5"), wait_for("bestmove")});
+    ASSERT_TRUE(full.timeouts.empty() && none_legal.timeouts.empty());
+    EXPECT_EQ(reproducible_lines(none_legal), reproducible_lines(full));
 }
 
 // Plays a game of the engine against itself through UCI, every move refereed.
