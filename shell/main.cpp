@@ -1,4 +1,8 @@
-// Korvel: a UCI chess engine. Start-up in its fixed order, then the command loop.
+// Korvel: a UCI chess engine. Start-up in its fixed order, then the command
+// loop; or, with the argument "bench", the bench.
+#include <cstring>
+
+#include "shell/bench.h"
 #include "shell/console.h"
 #include "shell/engine.h"
 #include "shell/identity.h"
@@ -13,7 +17,14 @@ Engine engine;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // "korvel bench [depth]": the bench instead of the protocol, as testing
+    // frameworks run it to check a build and measure its speed.
+    if (argc >= 2 && std::strcmp(argv[1], "bench") == 0) {
+        options_init();
+        init_engine_tables();
+        return run_bench(argc >= 3 ? argv[2] : nullptr, "korvel", true);
+    }
     init_console_io();
     options_init();
     init_engine_tables();

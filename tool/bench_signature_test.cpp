@@ -7,26 +7,45 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr const char* SIGNATURE_FILE = KORVEL_SOURCE_DIR "/tool/bench.signature";
 constexpr const char* TOTAL_LABEL = "Nodes searched  : ";
 
-// Runs the bench; returns the total node count it printed, or -1.
-long long bench_total(int* status) {
-    const std::string command = std::string(KORVEL_TOOL_BINARY) + " bench 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return -1;
-    long long total = -1;
+struct BenchRun {
+    std::vector<std::string> lines;  // without line feeds
+    long long total = -1;            // the "Nodes searched" figure, -1 if none
+    int status = -1;
+};
+
+// Runs a bench command line (the binary and its arguments).
+BenchRun run_bench_command(const std::string& command) {
+    BenchRun run;
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) return run;
     char buffer[512];
     const std::string label = TOTAL_LABEL;
     while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        const std::string line = buffer;
-        if (line.compare(0, label.size(), label) == 0) total = std::stoll(line.substr(label.size()));
+        std::string line = buffer;
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        if (line.compare(0, label.size(), label) == 0) run.total = std::stoll(line.substr(label.size()));
+        run.lines.push_back(line);
     }
-    *status = pclose(pipe);
-    return total;
+    run.status = pclose(pipe);
+    return run;
+}
+
+// Runs the bench; returns the total node count it printed, or -1.
+long long bench_total(int* status) {
+    const BenchRun run = run_bench_command(std::string(KORVEL_TOOL_BINARY) + " bench");
+    *status = run.status;
+    return run.total;
+}
+
+bool is_timing(const std::string& line) {
+    return line.rfind("Total time", 0) == 0 || line.rfind("Nodes/second", 0) == 0;
 }
 
 }  // namespace
@@ -42,4 +61,30 @@ TEST(BenchSignature, TotalNodesMatchTheRecordedSignature) {
     ASSERT_EQ(status, 0);
     EXPECT_EQ(total, recorded) << "the bench searched a different number of nodes: the search's behaviour changed. "
                                   "If that is intended, record the new total in tool/bench.signature.";
+}
+
+// The engine's own "korvel bench [depth]": the tool's lines, then the line
+// that testing frameworks read, and the same signature.
+TEST(BenchSignature, TheEngineBenchPrintsTheSameSearches) {
+    const BenchRun tool = run_bench_command(std::string(KORVEL_TOOL_BINARY) + " bench 4");
+    const BenchRun engine = run_bench_command(std::string(KORVEL_BINARY) + " bench 4");
+    ASSERT_EQ(tool.status, 0);
+    ASSERT_EQ(engine.status, 0);
+    ASSERT_EQ(engine.lines.size(), tool.lines.size() + 1);
+    for (std::size_t i = 0; i < tool.lines.size(); i++) {
+        if (is_timing(tool.lines[i])) continue;
+        EXPECT_EQ(engine.lines[i], tool.lines[i]);
+    }
+    const std::string summary = std::to_string(tool.total) + " nodes ";
+    EXPECT_EQ(engine.lines.back().rfind(summary, 0), 0u) << engine.lines.back();
+    EXPECT_EQ(engine.lines.back().substr(engine.lines.back().size() - 4), " nps") << engine.lines.back();
+
+    std::ifstream file(SIGNATURE_FILE);
+    long long recorded = -1;
+    file >> recorded;
+    const BenchRun full = run_bench_command(std::string(KORVEL_BINARY) + " bench");
+    EXPECT_EQ(full.status, 0);
+    EXPECT_EQ(full.total, recorded);
+    // A depth the bench cannot search is refused.
+    EXPECT_NE(run_bench_command(std::string(KORVEL_BINARY) + " bench 0").status, 0);
 }

@@ -1,0 +1,73 @@
+// The bench: the fixed positions searched to one depth, each from the fresh
+// state of a newly started engine; the total node count is the search's
+// signature and is the same on every run.
+#include "shell/bench.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "board/board.h"
+#include "board/fen.h"
+#include "board/move_text.h"
+#include "search/bench_positions.h"
+#include "search/driver.h"
+#include "search/records.h"
+#include "search/tt.h"
+#include "shell/options.h"
+#include "shell/position.h"
+
+namespace {
+
+constexpr int MOVE_TEXT_SIZE = 16;
+constexpr double MILLISECONDS_PER_SECOND = 1000.0;
+
+// Large records, kept off the stack.
+Board position;
+Search search;
+HashTable table;
+
+}  // namespace
+
+int run_bench(const char* depth_text, const char* program, bool engine_summary) {
+    const int depth = depth_text != nullptr ? std::atoi(depth_text) : BENCH_DEFAULT_DEPTH;
+    if (depth < 1 || depth > MAX_ITERATION_DEPTH) {
+        std::fprintf(stderr, "%s bench: depth must be 1 to %d\n", program, MAX_ITERATION_DEPTH);
+        return 2;
+    }
+    // The engine's default options and table size; no reports, no input.
+    options_init();
+    hash_alloc(table, option_spin("Hash"));
+    search.tt = &table;
+    SearchHooks silent;
+    const SearchSettings settings = search_settings_from_options();
+    SearchLimits limits;
+    limits.depth_limited = true;
+    limits.depth_limit = depth;
+
+    // Only the searches are timed: clearing the table between positions is
+    // the bench's own work, not the engine's.
+    std::chrono::steady_clock::duration searching{};
+    long long total_nodes = 0;
+    int number = 0;
+    for (const char* fen : BENCH_POSITIONS) {
+        board_from_fen(position, fen);
+        hash_clear(table);
+        const auto start = std::chrono::steady_clock::now();
+        run_search(search, position, limits, settings, silent);
+        searching += std::chrono::steady_clock::now() - start;
+        char move[MOVE_TEXT_SIZE];
+        move_to_text(search.best.move, move, MOVE_TEXT_SIZE);
+        const long long nodes = search.stats.nodes;
+        total_nodes += nodes;
+        std::printf("Position %2d: nodes %10lld bestmove %-5s  %s\n", ++number, nodes, move, fen);
+    }
+    const double seconds = std::chrono::duration<double>(searching).count();
+    const double nps = seconds > 0.0 ? static_cast<double>(total_nodes) / seconds : 0.0;
+    std::printf("\nTotal time (ms) : %.0f\n", seconds * MILLISECONDS_PER_SECOND);
+    std::printf("Nodes searched  : %lld\n", total_nodes);
+    std::printf("Nodes/second    : %.0f\n", nps);
+    // The line that distributed testing frameworks read.
+    if (engine_summary) std::printf("%lld nodes %.0f nps\n", total_nodes, nps);
+    return 0;
+}

@@ -1,0 +1,11 @@
+// The bench: fixed positions searched to one depth, for korvel-tool and for
+// the engine's own "korvel bench" (the form testing frameworks run).
+#pragma once
+
+inline constexpr int BENCH_DEFAULT_DEPTH = 7;
+
+// Runs the bench to depth (1 to the deepest iteration) and prints one line
+// per position and the totals; with the engine's summary, one last line
+// "<nodes> nodes <nps> nps". An unusable depth is reported on standard error
+// under the program's name. Returns the exit status.
+int run_bench(const char* depth_text, const char* program, bool engine_summary);
