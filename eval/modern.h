@@ -18,7 +18,7 @@ struct Board;
 
 // The pawn-structure cache, keyed by the board's pawn key. An all-zero entry
 // is the valid entry of the position without pawns (pawn key 0).
-struct ModernPawnEntry {
+struct alignas(64) ModernPawnEntry {  // one cache line
     std::uint64_t key;
     Bits passed[2];       // by colour code - 1 (black, white): passed pawns
     Bits attack_span[2];  // squares the colour's pawns attack now or after advancing

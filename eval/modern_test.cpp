@@ -165,4 +165,19 @@ TEST_F(ModernTest, BreakdownAddsUpToTheValue) {
     EXPECT_NEAR(blended, terms.value, 1.0);
 }
 
+// The multiplied line attacks equal the ray walk on every square under
+// random occupancies, sparse and dense.
+TEST(SquareSetsTest, LineAttacksByMultiplicationMatchTheRays) {
+    TestRandom random{3};
+    for (int trial = 0; trial < 3000; trial++) {
+        Bits occupied = (Bits{random.next()} << 32) | random.next();
+        if (trial % 3 == 1) occupied &= (Bits{random.next()} << 32) | random.next();
+        if (trial % 3 == 2) occupied |= (Bits{random.next()} << 32) | random.next();
+        for (int s = 0; s < 64; s++) {
+            ASSERT_EQ(bishop_attacks(s, occupied), bishop_attacks_by_rays(s, occupied)) << s << " " << occupied;
+            ASSERT_EQ(rook_attacks(s, occupied), rook_attacks_by_rays(s, occupied)) << s << " " << occupied;
+        }
+    }
+}
+
 }  // namespace

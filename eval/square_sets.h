@@ -92,13 +92,92 @@ template <int DIR>
     return ray ^ RAYS[DIR][first];
 }
 
-[[gnu::always_inline]] inline Bits bishop_attacks(int s, Bits occupied) {
+// The slider attacks ray by ray: the plain form, which the tests hold the
+// fast one below to.
+inline Bits bishop_attacks_by_rays(int s, Bits occupied) {
     return ray_attacks<RAY_NE>(s, occupied) | ray_attacks<RAY_NW>(s, occupied) | ray_attacks<RAY_SW>(s, occupied) |
            ray_attacks<RAY_SE>(s, occupied);
 }
-[[gnu::always_inline]] inline Bits rook_attacks(int s, Bits occupied) {
+inline Bits rook_attacks_by_rays(int s, Bits occupied) {
     return ray_attacks<RAY_N>(s, occupied) | ray_attacks<RAY_E>(s, occupied) | ray_attacks<RAY_S>(s, occupied) |
            ray_attacks<RAY_W>(s, occupied);
+}
+
+// Line attacks by multiplication: the occupied squares of one line (the
+// six inner ones matter) are gathered into the top six bits by one product,
+// whose terms land on distinct bits so nothing carries, and index a table
+// of first-rank attacks. Ranks and diagonals gather with the b-file; the
+// file, moved onto the a-file, with the c2-h7 diagonal's shape.
+namespace line_tables {
+
+// By the six inner squares' occupancy (bit i = file i + 1) and the file of
+// the slider: its attacks along the first rank, blockers included.
+inline constexpr std::array<std::array<std::uint8_t, 8>, 64> FIRST_RANK = [] {
+    std::array<std::array<std::uint8_t, 8>, 64> t{};
+    for (int inner = 0; inner < 64; inner++) {
+        const int occupied = inner << 1;
+        for (int f = 0; f < 8; f++) {
+            int a = 0;
+            for (int g = f + 1; g < 8; g++) {
+                a |= 1 << g;
+                if (occupied & (1 << g)) break;
+            }
+            for (int g = f - 1; g >= 0; g--) {
+                a |= 1 << g;
+                if (occupied & (1 << g)) break;
+            }
+            t[inner][f] = static_cast<std::uint8_t>(a);
+        }
+    }
+    return t;
+}();
+
+// The first-rank attacks copied onto every rank, by file and occupancy.
+inline constexpr std::array<std::array<Bits, 64>, 8> FILLED = [] {
+    std::array<std::array<Bits, 64>, 8> t{};
+    for (int f = 0; f < 8; f++)
+        for (int inner = 0; inner < 64; inner++) t[f][inner] = FIRST_RANK[inner][f] * FILE_A_BITS;
+    return t;
+}();
+
+// The same turned onto the a-file: by rank of the slider and occupancy
+// (bit i = rank i + 1).
+inline constexpr std::array<std::array<Bits, 64>, 8> A_FILE = [] {
+    std::array<std::array<Bits, 64>, 8> t{};
+    for (int r = 0; r < 8; r++)
+        for (int inner = 0; inner < 64; inner++)
+            for (int g = 0; g < 8; g++)
+                if (FIRST_RANK[inner][r] & (1 << g)) t[r][inner] |= bit(8 * g);
+    return t;
+}();
+
+inline constexpr Bits B_FILE_BITS = FILE_A_BITS << 1;
+inline constexpr Bits A_FILE_GATHER = bit(50) | bit(43) | bit(36) | bit(29) | bit(22) | bit(15);
+
+struct Masks {
+    Bits diagonal, anti_diagonal, rank;
+};
+inline constexpr std::array<Masks, 64> MASKS = [] {
+    std::array<Masks, 64> t{};
+    for (int s = 0; s < 64; s++)
+        t[s] = {RAYS[RAY_NE][s] | RAYS[RAY_SW][s], RAYS[RAY_NW][s] | RAYS[RAY_SE][s], RAYS[RAY_E][s] | RAYS[RAY_W][s]};
+    return t;
+}();
+
+[[gnu::always_inline]] inline Bits along(Bits mask, int file, Bits occupied) {
+    return mask & FILLED[file][((mask & occupied) * B_FILE_BITS) >> 58];
+}
+
+}  // namespace line_tables
+
+[[gnu::always_inline]] inline Bits bishop_attacks(int s, Bits occupied) {
+    const line_tables::Masks& m = line_tables::MASKS[s];
+    return line_tables::along(m.diagonal, s & 7, occupied) | line_tables::along(m.anti_diagonal, s & 7, occupied);
+}
+[[gnu::always_inline]] inline Bits rook_attacks(int s, Bits occupied) {
+    const int f = s & 7;
+    const Bits file_inner = ((occupied >> f) & FILE_A_BITS) * line_tables::A_FILE_GATHER >> 58;
+    return line_tables::along(line_tables::MASKS[s].rank, f, occupied) | (line_tables::A_FILE[s >> 3][file_inner] << f);
 }
 
 inline int square_distance(int a, int b) {
