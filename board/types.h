@@ -69,6 +69,7 @@ inline constexpr int ROOK_FLAG = 0x40;
 inline constexpr int KING_FLAG = 0x80;
 inline constexpr int PAWN_FLAGS = BLACK_PAWN_FLAG | WHITE_PAWN_FLAG;
 inline constexpr int SLIDER_FLAGS = BISHOP_FLAG | ROOK_FLAG;
+inline constexpr int KIND_MASK = 0xFC;  // a piece code without its colour bits
 
 inline constexpr int BLACK_PAWN = 0x05;
 inline constexpr int WHITE_PAWN = 0x0A;

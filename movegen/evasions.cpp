@@ -14,8 +14,6 @@ namespace {
 constexpr int RANK_4 = 3;
 constexpr int RANK_5 = 4;
 
-inline int plain_move(int from, int to) { return (SQUARE_TO_64[from] << 6) | SQUARE_TO_64[to]; }
-
 // The piece on sq is all that stands between its own king and an enemy slider.
 inline bool is_pinned(const Board& board, int sq) {
     const int us = board.side;
@@ -43,7 +41,7 @@ bool gen_piece_moves_to(const Board& board, int target, MoveList& list, bool sto
         }
         if (is_pinned(board, s)) continue;
         if (stop) return true;
-        move_list_add(list, plain_move(s, target));
+        move_list_add(list, make_move_code(s, target));
     }
     return false;
 }
@@ -66,7 +64,7 @@ bool gen_pawn_captures_of(const Board& board, MoveList& list, int target, bool s
             const int from = e + step;
             if (board.squares[from] == pawn && !is_pinned(board, from) && !en_passant_exposes_king(board, target)) {
                 if (stop) return true;
-                move_list_add(list, plain_move(from, e) | MOVE_EN_PASSANT);
+                move_list_add(list, make_move_code(from, e) | MOVE_EN_PASSANT);
             }
         }
     }
@@ -88,7 +86,7 @@ bool gen_pawn_pushes_to(const Board& board, MoveList& list, int target, bool sto
     const int two = one + back;
     if (rank_of(target) == (white ? RANK_4 : RANK_5) && board.squares[two] == pawn && !is_pinned(board, two)) {
         if (stop) return true;
-        move_list_add(list, plain_move(two, target) | MOVE_DOUBLE_STEP);
+        move_list_add(list, make_move_code(two, target) | MOVE_DOUBLE_STEP);
     }
     return false;
 }
@@ -112,7 +110,7 @@ bool gen_check_evasions(const Board& board, MoveList& list, const AttackInfo& in
         if (cell != EMPTY && (cell & them) == 0) continue;
         if (square_is_attacked(board, them, t)) continue;
         if (stop) return true;
-        move_list_add(list, plain_move(k, t));
+        move_list_add(list, make_move_code(k, t));
     }
     // 2. Only the king answers a double check.
     if (info.checker_count >= 2) return false;

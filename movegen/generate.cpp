@@ -11,11 +11,8 @@
 
 namespace {
 
-constexpr int KIND_MASK = 0xFC;  // a piece code without its colour bits
 constexpr int RANK_2 = 1;
 constexpr int RANK_7 = 6;
-
-inline int plain_move(int from, int to) { return (SQUARE_TO_64[from] << 6) | SQUARE_TO_64[to]; }
 
 // origin is the origin's Square64 already shifted into place.
 inline void add(MoveList& list, int origin, int to) { move_list_add(list, origin | SQUARE_TO_64[to]); }
@@ -30,7 +27,7 @@ struct Cursor {
 inline void put(Cursor& c, int move) { *c.out++ = static_cast<Move>(move); }
 
 inline void put_pawn_move(Cursor& c, int from, int to) {
-    const int move = plain_move(from, to);
+    const int move = make_move_code(from, to);
     if (PROMOTION_SQUARE[to]) {
         put(c, move | MOVE_PROMOTE_QUEEN);
         put(c, move | MOVE_PROMOTE_KNIGHT);
@@ -96,7 +93,7 @@ void add_promotions(MoveList& list, int move) {
 }  // namespace
 
 void add_pawn_move(MoveList& list, int from, int to) {
-    const int move = plain_move(from, to);
+    const int move = make_move_code(from, to);
     if (PROMOTION_SQUARE[to]) {
         add_promotions(list, move);
     } else {
@@ -117,7 +114,7 @@ void gen_piece_moves(const Board& board, MoveList& list) {
                 if (board.squares[s + 16] != EMPTY) break;
                 put_pawn_move(c, s, s + 16);
                 if (rank_of(s) == RANK_2 && board.squares[s + 32] == EMPTY)
-                    put(c, plain_move(s, s + 32) | MOVE_DOUBLE_STEP);
+                    put(c, make_move_code(s, s + 32) | MOVE_DOUBLE_STEP);
                 break;
             case BLACK_PAWN_FLAG:
                 if ((board.squares[s - 17] & them) != 0) put_pawn_move(c, s, s - 17);
@@ -125,7 +122,7 @@ void gen_piece_moves(const Board& board, MoveList& list) {
                 if (board.squares[s - 16] != EMPTY) break;
                 put_pawn_move(c, s, s - 16);
                 if (rank_of(s) == RANK_7 && board.squares[s - 32] == EMPTY)
-                    put(c, plain_move(s, s - 32) | MOVE_DOUBLE_STEP);
+                    put(c, make_move_code(s, s - 32) | MOVE_DOUBLE_STEP);
                 break;
             case KNIGHT_FLAG:
                 step_moves_to(board, c, s, KNIGHT_DELTAS, them);
@@ -154,11 +151,11 @@ void gen_en_passant(const Board& board, MoveList& list) {
     const int e = board.ep_square;
     if (e == 0) return;
     if (board.side == WHITE) {
-        if (board.squares[e - 17] == WHITE_PAWN) move_list_add(list, plain_move(e - 17, e) | MOVE_EN_PASSANT);
-        if (board.squares[e - 15] == WHITE_PAWN) move_list_add(list, plain_move(e - 15, e) | MOVE_EN_PASSANT);
+        if (board.squares[e - 17] == WHITE_PAWN) move_list_add(list, make_move_code(e - 17, e) | MOVE_EN_PASSANT);
+        if (board.squares[e - 15] == WHITE_PAWN) move_list_add(list, make_move_code(e - 15, e) | MOVE_EN_PASSANT);
     } else {
-        if (board.squares[e + 15] == BLACK_PAWN) move_list_add(list, plain_move(e + 15, e) | MOVE_EN_PASSANT);
-        if (board.squares[e + 17] == BLACK_PAWN) move_list_add(list, plain_move(e + 17, e) | MOVE_EN_PASSANT);
+        if (board.squares[e + 15] == BLACK_PAWN) move_list_add(list, make_move_code(e + 15, e) | MOVE_EN_PASSANT);
+        if (board.squares[e + 17] == BLACK_PAWN) move_list_add(list, make_move_code(e + 17, e) | MOVE_EN_PASSANT);
     }
 }
 
@@ -182,12 +179,14 @@ void gen_tactical(const Board& board, MoveList& list) {
             case WHITE_PAWN_FLAG:
                 if ((board.squares[s + 15] & them) != 0) add_pawn_move(list, s, s + 15);
                 if ((board.squares[s + 17] & them) != 0) add_pawn_move(list, s, s + 17);
-                if (rank_of(s) == RANK_7 && board.squares[s + 16] == EMPTY) add_promotions(list, plain_move(s, s + 16));
+                if (rank_of(s) == RANK_7 && board.squares[s + 16] == EMPTY)
+                    add_promotions(list, make_move_code(s, s + 16));
                 break;
             case BLACK_PAWN_FLAG:
                 if ((board.squares[s - 17] & them) != 0) add_pawn_move(list, s, s - 17);
                 if ((board.squares[s - 15] & them) != 0) add_pawn_move(list, s, s - 15);
-                if (rank_of(s) == RANK_2 && board.squares[s - 16] == EMPTY) add_promotions(list, plain_move(s, s - 16));
+                if (rank_of(s) == RANK_2 && board.squares[s - 16] == EMPTY)
+                    add_promotions(list, make_move_code(s, s - 16));
                 break;
             case KNIGHT_FLAG:
                 step_captures(board, list, s, KNIGHT_DELTAS, them);

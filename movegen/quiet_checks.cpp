@@ -11,11 +11,8 @@
 
 namespace {
 
-constexpr int KIND_MASK = 0xFC;
 constexpr int RANK_2 = 1;
 constexpr int RANK_7 = 6;
-
-inline int plain_move(int from, int to) { return (SQUARE_TO_64[from] << 6) | SQUARE_TO_64[to]; }
 
 // Destination t is off the ray from the king k through s.
 inline bool leaves_ray(int t, int s, int k) { return DELTA_INC(t - k) != DELTA_INC(s - k); }
@@ -31,7 +28,8 @@ void discovered_steps(const Board& board, MoveList& list, int s, int k, const st
                       bool need_leave) {
     for (std::size_t i = 0; i + 1 < N; i++) {
         const int t = s + steps[i];
-        if (board.squares[t] == EMPTY && (!need_leave || leaves_ray(t, s, k))) move_list_add(list, plain_move(s, t));
+        if (board.squares[t] == EMPTY && (!need_leave || leaves_ray(t, s, k)))
+            move_list_add(list, make_move_code(s, t));
     }
 }
 
@@ -42,7 +40,7 @@ template <std::size_t N>
 void discovered_slides(const Board& board, MoveList& list, int s, const std::array<std::int8_t, N>& dirs) {
     for (std::size_t i = 0; i + 1 < N; i++) {
         const int d = dirs[i];
-        for (int t = s + d; board.squares[t] == EMPTY; t += d) move_list_add(list, plain_move(s, t));
+        for (int t = s + d; board.squares[t] == EMPTY; t += d) move_list_add(list, make_move_code(s, t));
     }
 }
 
@@ -52,7 +50,7 @@ void direct_slides(const Board& board, MoveList& list, int s, int k, int piece,
     for (std::size_t i = 0; i + 1 < N; i++) {
         const int d = dirs[i];
         for (int t = s + d; board.squares[t] == EMPTY; t += d) {
-            if (attacks_from(board, piece, t, k)) move_list_add(list, plain_move(s, t));
+            if (attacks_from(board, piece, t, k)) move_list_add(list, make_move_code(s, t));
         }
     }
 }
@@ -62,17 +60,17 @@ void discovered_checks(const Board& board, MoveList& list, int s, int k) {
         case WHITE_PAWN_FLAG:
             if (rank_of(s) == RANK_7) break;
             if (board.squares[s + 16] == EMPTY && leaves_ray(s + 16, s, k)) {
-                move_list_add(list, plain_move(s, s + 16));
+                move_list_add(list, make_move_code(s, s + 16));
                 if (rank_of(s) == RANK_2 && board.squares[s + 32] == EMPTY)
-                    move_list_add(list, plain_move(s, s + 32) | MOVE_DOUBLE_STEP);
+                    move_list_add(list, make_move_code(s, s + 32) | MOVE_DOUBLE_STEP);
             }
             break;
         case BLACK_PAWN_FLAG:
             if (rank_of(s) == RANK_2) break;
             if (board.squares[s - 16] == EMPTY && leaves_ray(s - 16, s, k)) {
-                move_list_add(list, plain_move(s, s - 16));
+                move_list_add(list, make_move_code(s, s - 16));
                 if (rank_of(s) == RANK_7 && board.squares[s - 32] == EMPTY)
-                    move_list_add(list, plain_move(s, s - 32) | MOVE_DOUBLE_STEP);
+                    move_list_add(list, make_move_code(s, s - 32) | MOVE_DOUBLE_STEP);
             }
             break;
         case KNIGHT_FLAG:
@@ -97,21 +95,21 @@ void direct_checks(const Board& board, MoveList& list, int s, int k) {
     switch (piece & KIND_MASK) {
         case WHITE_PAWN_FLAG:
             if (board.squares[s + 16] != EMPTY) break;
-            if (DELTA_MASK(k - (s + 16)) & WHITE_PAWN_FLAG) move_list_add(list, plain_move(s, s + 16));
+            if (DELTA_MASK(k - (s + 16)) & WHITE_PAWN_FLAG) move_list_add(list, make_move_code(s, s + 16));
             if (rank_of(s) == RANK_2 && board.squares[s + 32] == EMPTY && (DELTA_MASK(k - (s + 32)) & WHITE_PAWN_FLAG))
-                move_list_add(list, plain_move(s, s + 32) | MOVE_DOUBLE_STEP);
+                move_list_add(list, make_move_code(s, s + 32) | MOVE_DOUBLE_STEP);
             break;
         case BLACK_PAWN_FLAG:
             if (board.squares[s - 16] != EMPTY) break;
-            if (DELTA_MASK(k - (s - 16)) & BLACK_PAWN_FLAG) move_list_add(list, plain_move(s, s - 16));
+            if (DELTA_MASK(k - (s - 16)) & BLACK_PAWN_FLAG) move_list_add(list, make_move_code(s, s - 16));
             if (rank_of(s) == RANK_7 && board.squares[s - 32] == EMPTY && (DELTA_MASK(k - (s - 32)) & BLACK_PAWN_FLAG))
-                move_list_add(list, plain_move(s, s - 32) | MOVE_DOUBLE_STEP);
+                move_list_add(list, make_move_code(s, s - 32) | MOVE_DOUBLE_STEP);
             break;
         case KNIGHT_FLAG:
             for (int i = 0; KNIGHT_DELTAS[i] != 0; i++) {
                 const int t = s + KNIGHT_DELTAS[i];
                 if (board.squares[t] == EMPTY && (DELTA_MASK(k - t) & KNIGHT_FLAG))
-                    move_list_add(list, plain_move(s, t));
+                    move_list_add(list, make_move_code(s, t));
             }
             break;
         case BISHOP_FLAG:
