@@ -32,6 +32,7 @@
 #include "shell/console.h"
 #include "shell/engine.h"
 #include "shell/go.h"
+#include "shell/line_reader.h"
 #include "shell/options.h"
 #include "shell/position.h"
 #include "shell/startup.h"
@@ -39,7 +40,6 @@
 
 namespace {
 
-constexpr int LINE_CHARACTERS = 65535;  // what one read of the line reader returns at most
 constexpr int MAX_LINES_PER_INPUT = 64;
 constexpr unsigned char STRUCTURED_MARKER = 0xFF;
 constexpr const char* FUZZ_LOG_FILE = "/dev/null";
@@ -188,21 +188,20 @@ void run_line(std::string line) {
     if (!(game_board == board_before)) fault("the game board changed", line);
 }
 
-// Splits raw bytes as the line reader does: at most LINE_CHARACTERS per read,
-// a line feed (and a carriage return before it) removed, and the text ending
-// at the first NUL byte.
+// Splits raw bytes as the line reader does: at each line feed (a carriage
+// return before it removed), the last line needing none; a line that holds
+// a NUL byte is no command and is skipped.
 void run_raw(const std::uint8_t* data, std::size_t size) {
     std::size_t i = 0;
     int lines = 0;
     while (i < size && lines++ < MAX_LINES_PER_INPUT) {
         std::size_t end = i;
-        while (end < size && end - i < LINE_CHARACTERS && data[end] != '\n') end++;
-        std::size_t next = end;
-        if (end < size && data[end] == '\n' && end - i < LINE_CHARACTERS) next = end + 1;
-        std::string piece(reinterpret_cast<const char*>(data + i), end - i);
-        if (next > end && !piece.empty() && piece.back() == '\r') piece.pop_back();
-        run_line(std::string(piece.c_str()));
-        i = next;
+        while (end < size && data[end] != '\n') end++;
+        std::string line(reinterpret_cast<const char*>(data + i), end - i);
+        if (end < size && !line.empty() && line.back() == '\r') line.pop_back();
+        i = end < size ? end + 1 : end;
+        if (line.find('\0') != std::string::npos || line.size() > LINE_CEILING) continue;
+        run_line(line);
     }
 }
 
@@ -436,11 +435,10 @@ void run_structured(const std::uint8_t* data, std::size_t size) {
     ByteSource in{data, size};
     for (int lines = 0; lines < MAX_LINES_PER_INPUT && !in.empty(); lines++) {
         std::string line = build_line(in);
-        // As the line reader would deliver it: cut at a NUL, at a line feed,
-        // and at the length of one read.
-        line = std::string(line.c_str());
+        // As the line reader would deliver it: up to a line feed, and never
+        // with a NUL byte.
         line = line.substr(0, line.find('\n'));
-        if (line.size() > LINE_CHARACTERS) line.resize(LINE_CHARACTERS);
+        if (line.find('\0') != std::string::npos) continue;
         run_line(line);
     }
 }

@@ -1,8 +1,7 @@
-// Console input and output: reading command lines, sending replies, the log
-// copy of both, and the non-blocking input poll.
+// Console input and output: whole command lines from standard input, sent
+// replies, the log copy of both, and the non-blocking input poll.
 #include "shell/console.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,59 +11,51 @@
 #include <cstring>
 
 #include "base/fatal_error.h"
-#include "shell/options.h"
+#include "shell/line_reader.h"
+#include "shell/log_file.h"
 
 namespace {
 
 // A sent line holds at most OUTPUT_BUFFER_SIZE - 1 characters.
 constexpr int OUTPUT_BUFFER_SIZE = 4096;
 
-// Appends one line to the log file named by "LogFile" when "Log" is true. The
-// file is opened and closed per line so that it can be renamed, removed or
-// switched at any time; a file that cannot be opened is silently skipped.
-void log_line(const char* prefix, const char* text) {
-    if (!option_bool("Log")) return;
-    const char* path = option_value("LogFile");
-    if (path == nullptr) return;
-    std::FILE* file = std::fopen(path, "a");
-    if (file == nullptr) return;
-    std::fprintf(file, "%s%s\n", prefix, text);
-    std::fclose(file);
-}
+// Standard input, read by the command loop and by the poll of a running search.
+LineReader console_input;
 
-// Characters the stdio layer has taken from the descriptor but not yet handed
-// out. glibc exposes its read pointers in the public FILE record.
-bool stdin_has_buffered_input() {
-#if defined(__GLIBC__)
-    return stdin->_IO_read_ptr < stdin->_IO_read_end;
-#else
-    return false;
-#endif
+void report_dropped_line() {
+    send_line("info string input line longer than %zu characters ignored", console_input.ceiling);
 }
 
 }  // namespace
 
 void init_console_io() {
-    // Unbuffered input is what makes the poll of descriptor 0 truthful: the
-    // stdio layer never reads past the line feed that ends the current line,
-    // so every byte not yet handed to the engine is still in the descriptor.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    std::setvbuf(stdin, nullptr, _IONBF, 0);
     std::fflush(nullptr);
+    line_reader_init(console_input, STDIN_FILENO);
 }
 
-void my_file_read_line(char* buffer, int size) {
-    if (std::fgets(buffer, size, stdin) == nullptr) {
-        if (std::ferror(stdin)) fatal_error("my_file_read_line(): fgets(): %s\n", std::strerror(errno));
-        std::exit(0);  // end of input
+char* console_read_line(std::size_t& pin) {
+    for (;;) {
+        char* text = nullptr;
+        std::size_t length = 0;
+        switch (line_reader_find(console_input, true, text, length)) {
+            case LineStatus::LINE:
+                pin = line_reader_take(console_input);
+                log_line("< ", text, length);
+                return text;
+            case LineStatus::DROPPED:
+                report_dropped_line();
+                continue;
+            case LineStatus::FAILED:
+                fatal_error("my_file_read_line(): fgets(): %s\n", std::strerror(console_input.error));
+            case LineStatus::END:
+            case LineStatus::NOT_YET:  // not with a wait
+                std::exit(0);
+        }
     }
-    char* line_feed = std::strchr(buffer, '\n');
-    if (line_feed != nullptr) {
-        if (line_feed > buffer && line_feed[-1] == '\r') line_feed--;
-        *line_feed = '\0';
-    }
-    log_line("< ", buffer);
 }
+
+void console_line_done(std::size_t pin) { line_reader_release(console_input, pin); }
 
 void send_line(const char* format, ...) {
     // One extra byte for the line feed, so the line goes out in one write.
@@ -78,23 +69,23 @@ void send_line(const char* format, ...) {
     buffer[length] = '\n';
     std::fwrite(buffer, 1, static_cast<std::size_t>(length) + 1, stdout);
     buffer[length] = '\0';
-    log_line("> ", buffer);
+    log_line("> ", buffer, static_cast<std::size_t>(length));
 }
 
 bool stdin_has_input() {
-    // With the unbuffered stream set up at start-up this is always false after
-    // a line has been read; it keeps the answer right for a buffered stream.
-    if (stdin_has_buffered_input()) return true;
-
-    // Pipes, regular files (always readable) and terminals (readable once a
-    // whole line is typed in canonical mode) all answer through poll. A hang-up
-    // or error means the next read returns at once, with end of input or the
-    // error that ends the engine.
-    pollfd request = {STDIN_FILENO, POLLIN, 0};
-    int ready;
-    do {
-        ready = poll(&request, 1, 0);
-    } while (ready < 0 && errno == EINTR);
-    if (ready < 0) return true;
-    return ready > 0 && (request.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    for (;;) {
+        char* text = nullptr;
+        std::size_t length = 0;
+        switch (line_reader_find(console_input, false, text, length)) {
+            case LineStatus::NOT_YET:
+                return false;
+            case LineStatus::DROPPED:
+                report_dropped_line();
+                continue;
+            case LineStatus::LINE:
+            case LineStatus::END:
+            case LineStatus::FAILED:
+                return true;
+        }
+    }
 }

@@ -1,6 +1,8 @@
 // The engine binary driven through its standard input: exact replies, silence,
-// line endings, end of input, "quit", the log file and hostile lines.
+// line endings, end of input, "quit", the log file and hostile lines: long
+// ones, lines over the ceiling, NUL bytes, special files as the log.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -74,7 +76,8 @@ struct Scenario {
     std::vector<ExpectedFile> files = {};
     Stdin stdin_kind = Stdin::PIPE;
     std::string error_text = "";
-    int abort_signal = 0;  // 0: a normal exit with status 0
+    int abort_signal = 0;                 // 0: a normal exit with status 0
+    std::vector<std::string> fifos = {};  // made in the working directory before the start
 };
 
 const std::string HASH_16 = "option name Hash type spin default 16 min 1 max 1024";
@@ -142,11 +145,38 @@ std::vector<Scenario> scenarios() {
          "setoption name LogFile value no-such-dir/k.log\nsetoption name Log value 1\nisready\n",
          "readyok\n",
          {{"no-such-dir", false, ""}}},
+        {"log: a FIFO without a reader is refused at once and nothing blocks; a regular file named next is logged",
+         "setoption name LogFile value pipe\nsetoption name Log value true\nisready\nisready\n"
+         "setoption name LogFile value k.log\nisready\n",
+         "info string LogFile pipe is not a regular file; nothing is logged\nreadyok\nreadyok\nreadyok\n",
+         {{"k.log", true, "< isready\n> readyok\n"}},
+         Stdin::PIPE,
+         "",
+         0,
+         {"pipe"}},
+        {"log: the engine's own input and output and a directory are refused, again after Log was off",
+         "setoption name LogFile value /dev/stdout\nsetoption name Log value true\nisready\n"
+         "setoption name LogFile value /dev/stdin\nisready\nsetoption name LogFile value .\nisready\n"
+         "setoption name Log value false\nsetoption name Log value true\nisready\n",
+         "info string LogFile /dev/stdout is not a regular file; nothing is logged\nreadyok\n"
+         "info string LogFile /dev/stdin is not a regular file; nothing is logged\nreadyok\n"
+         "info string LogFile . is not a regular file; nothing is logged\nreadyok\n"
+         "info string LogFile . is not a regular file; nothing is logged\nreadyok\n"},
         {"a line of binary bytes, NUL included, is ignored",
          std::string("\x01\x02\xff\xfe\x00uci\x1b[0m\x7f\n", 14) + "isready\n", "readyok\n"},
         {"a 100,000-character line is ignored", std::string(100000, 'x') + "\nisready\n", "readyok\n"},
-        {"a line longer than 65,535 characters arrives in pieces of 65,535",
-         std::string(65535, 'x') + "isready\n" + std::string(65534, 'x') + "isready\n", "readyok\n"},
+        {"a long line is one command, however long: its tail is no command of its own",
+         std::string(65535, 'x') + "quit\n" + std::string(65535, 'x') + "isready\n" + std::string(200000, ' ') +
+             "isready\nisready\n",
+         "readyok\n"},
+        {"a line holding a NUL byte is no command, whatever comes before the NUL",
+         std::string("quit\0x\nisready\0junk\nisready\n", 28) + std::string("\0isready\n", 9) + "isready\n",
+         "readyok\nreadyok\n"},
+        {"a line over the ceiling is dropped whole with an info string; the next line runs",
+         "isready\n" + std::string(16 * 1024 * 1024 + 1 - 4, 'x') + "quit\nisready\n",
+         "readyok\ninfo string input line longer than 16777216 characters ignored\nreadyok\n"},
+        {"a line of exactly the ceiling counts; a CR before its line feed is not part of it",
+         std::string(16 * 1024 * 1024 - 8, ' ') + " isready\r\n" + "isready\n", "readyok\n"},
         {"a read error is fatal with its message",
          "",
          "",
@@ -183,6 +213,7 @@ TEST(Protocol, Scenarios) {
         EngineStart start;
         start.work_dir = dir.path.string();
 
+        for (const std::string& fifo : s.fifos) ASSERT_EQ(mkfifo((dir.path / fifo).c_str(), 0600), 0) << fifo;
         EngineProcess engine;
         if (s.stdin_kind == Stdin::REGULAR_FILE) {
             start.stdin_path = (dir.path / "input.txt").string();

@@ -162,7 +162,6 @@ TEST_F(Reliability, RepetitionsStayRightInGamesPastTheKeyHistory) {
     // The same game as one position command gives the same record.
     std::string line = "position startpos moves";
     for (const std::string& move : game.moves) line += " " + move;
-    ASSERT_LT(line.size(), 65535u);  // one line for the reader
     static Board game_board;
     position_command(game_board, line.c_str());
     EXPECT_TRUE(game_board == *board);
@@ -283,23 +282,30 @@ TEST_F(Reliability, LargestAndOutOfRangeHashSizesAllocateAndSearch) {
     }
 }
 
+// Whether the move is legal in the position the game ends in.
+bool legal_after(const LongGame& game, const std::string& move_text) {
+    auto board = std::make_unique<Board>();
+    board_from_fen(*board, START_FEN);
+    for (const std::string& move : game.moves)
+        if (!play_move_text(*board, move.c_str(), static_cast<int>(move.size()))) return false;
+    return play_move_text(*board, move_text.c_str(), static_cast<int>(move_text.size()));
+}
+
 TEST_F(Reliability, LongestGamesThroughTheBinary) {
     const LongGame game = play_long_game(9000, {1000, 5000, 8990}, 11);
-    const std::string line = moves_line(game);
-    // 14,000 plies do not fit one read: the line arrives in two pieces, the
-    // second is no command, and the first stops at the token it cuts.
+    // 14,000 plies, far more than one read of the pipe holds: still one line,
+    // played to its end, so the answer is a move of the side to move there.
     const LongGame longer = play_long_game(14000, {1000, 5000, 12000}, 13);
-    const std::string split_line = moves_line(longer);
-    ASSERT_GT(split_line.size(), 65535u);
+    ASSERT_GT(moves_line(longer).size(), 65535u);
 
     EngineProcess engine;
     ASSERT_TRUE(engine_start(engine));
-    for (const std::string* l : {&line, &split_line}) {
-        engine_send_line(engine, *l);
+    for (const LongGame* g : {&game, &longer}) {
+        engine_send_line(engine, moves_line(*g));
         engine_send_line(engine, "go depth 5");
         const SearchEnd end = read_search(engine);
         ASSERT_TRUE(end.arrived);
-        EXPECT_NE(end.best, "0000");
+        EXPECT_TRUE(legal_after(*g, end.best)) << end.best << " after " << g->moves.size() << " plies";
     }
     engine_send_line(engine, "isready");
     EXPECT_TRUE(engine_read_until(engine, "readyok"));

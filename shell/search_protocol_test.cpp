@@ -46,11 +46,13 @@ const char* const STALEMATE_FEN = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
 
 // One step of a scripted session.
 struct Action {
-    enum Kind { SEND, WAIT_FOR, IDLE, MARK_HERE, CLOSE_INPUT } kind;
+    enum Kind { SEND, SEND_RAW, WAIT_FOR, IDLE, MARK_HERE, CLOSE_INPUT } kind;
     std::string text;
     int ms = 0;
 };
 Action send(std::string line) { return {Action::SEND, std::move(line)}; }
+// The bytes as they are, without a line feed added.
+Action send_raw(std::string bytes) { return {Action::SEND_RAW, std::move(bytes)}; }
 Action wait_for(std::string prefix) { return {Action::WAIT_FOR, std::move(prefix)}; }
 Action idle(int ms) { return {Action::IDLE, "", ms}; }
 Action mark() { return {Action::MARK_HERE, ""}; }
@@ -79,6 +81,9 @@ Transcript run_script(const std::vector<Action>& actions) {
         switch (a.kind) {
             case Action::SEND:
                 engine_send_line(engine, a.text);
+                break;
+            case Action::SEND_RAW:
+                engine_send(engine, a.text);
                 break;
             case Action::WAIT_FOR:
                 if (!engine_read_until(engine, a.text, SEARCH_TIMEOUT_MS, &t.lines)) t.timeouts.push_back(a.text);
@@ -432,6 +437,14 @@ std::vector<Scenario> protocol_scenarios() {
              }
              EXPECT_GE(bounded, 1);
              EXPECT_EQ(last_completed_depth(t), 6);
+         }},
+        {"a partial line does not hold up the search; it runs once its line feed comes",
+         {send("position startpos"), send("go movetime 300"), idle(50), send_raw("isr"), wait_for("bestmove"), mark(),
+          send_raw("eady\n"), wait_for("readyok")},
+         [](const Transcript& t) {
+             EXPECT_EQ(count_before_mark(t, "bestmove"), 1);
+             EXPECT_EQ(count_before_mark(t, "readyok"), 0);
+             EXPECT_EQ(count_prefix(t, "readyok", true), 1);
          }},
         {"go and position during a search do not disturb it; position applies afterwards",
          {send("position startpos"), send("go infinite"), idle(100), send("go depth 1"),

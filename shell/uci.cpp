@@ -1,4 +1,4 @@
-// The command handler: one line read and matched against the dispatch table,
+// The command handler: one whole line read and matched against the dispatch table,
 // and the commands the shell answers itself ("uci", "isready", "quit").
 #include "shell/uci.h"
 
@@ -15,8 +15,6 @@
 
 namespace {
 
-// One line of at most LINE_BUFFER_SIZE - 1 characters; longer ones arrive in pieces.
-constexpr int LINE_BUFFER_SIZE = 65536;
 constexpr int OPTION_TAIL_SIZE = 256;
 
 const char* type_word(OptionType type) {
@@ -104,11 +102,12 @@ bool row_matches(const CommandRow& row, const char* line) {
 bool text_equal(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 void handle_command(Engine& engine) {
-    // Local on purpose: a search started by this line polls for input and
-    // calls handle_command again, which must not overwrite this line.
-    char line[LINE_BUFFER_SIZE];
-    my_file_read_line(line, LINE_BUFFER_SIZE);
+    // A search started by this line polls for input and calls handle_command
+    // again; the pin keeps this line in place meanwhile.
+    std::size_t pin = 0;
+    char* line = console_read_line(pin);
     execute_command(engine, line);
+    console_line_done(pin);
 }
 
 void execute_command(Engine& engine, char* line) {

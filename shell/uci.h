@@ -1,4 +1,4 @@
-// The command handler: reads one line and executes it.
+// The command handler: reads one whole line and executes it.
 #pragma once
 
 struct Engine;
