@@ -224,15 +224,17 @@ GameRecord play_game(UciEngine& white, UciEngine& black, const std::string& fen,
 
         const GoResult go =
             uci_go(*engines[mover], referee.position_command, go_command(tcs, mover, clock_ms), limit_ms);
-        if (go.status == GoStatus::BESTMOVE && go.elapsed_ms > limit_ms) {
-            finish(game, loss, Termination::TIME_FORFEIT, who + " loses on time");
-            return game;
-        }
-        if (go.status == GoStatus::TIMEOUT) {
-            game.out_of_step[mover] = true;
+        if (go.status == GoStatus::TIMEOUT || (go.status == GoStatus::BESTMOVE && go.elapsed_ms > limit_ms)) {
+            game.out_of_step[mover] = go.status == GoStatus::TIMEOUT;
             const bool clocked = tc.kind == TimeControl::CLOCK || tc.kind == TimeControl::MOVETIME;
-            finish(game, loss, Termination::TIME_FORFEIT,
-                   who + (clocked ? " loses on time" : " loses: no move within the wait limit"));
+            std::string reason = who + (clocked ? " loses on time" : " loses: no move within the wait limit");
+            if (!has_more_than_king(referee.board, referee.board.side ^ 3)) {
+                // Nothing could ever mate the flag-faller.
+                finish(game, GameResult::DRAW, Termination::TIME_FORFEIT,
+                       who + " runs out of time against a bare king: draw");
+            } else {
+                finish(game, loss, Termination::TIME_FORFEIT, reason);
+            }
             return game;
         }
         if (go.status == GoStatus::CLOSED) {

@@ -76,6 +76,18 @@ TEST(MatchGame, FlagFallLosesOnTime) {
     EXPECT_TRUE(uci_recover(p.white));
 }
 
+TEST(MatchGame, FlagFallAgainstABareKingDraws) {
+    Players p(scripted("W", "sleep 0.3; echo 'bestmove a1a2'"), scripted("B", "echo 'bestmove e8d8'"));
+    const GameRecord game = play_game(p.white, p.black, "4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", clock_settings(100, 0));
+    EXPECT_EQ(game.result, GameResult::DRAW);
+    EXPECT_EQ(game.termination, Termination::TIME_FORFEIT);
+    EXPECT_EQ(game.reason, "White runs out of time against a bare king: draw");
+    // With a single pawn left, the opponent could still mate: a loss.
+    Players q(scripted("W", "sleep 0.3; echo 'bestmove a1a2'"), scripted("B", "echo 'bestmove e8d8'"));
+    const GameRecord pawn = play_game(q.white, q.black, "4k3/7p/8/8/8/8/8/Q3K3 w - - 0 1", clock_settings(100, 0));
+    EXPECT_EQ(pawn.result, GameResult::BLACK_WINS);
+}
+
 TEST(MatchGame, ThinkingWithinTheClockIsNoForfeit) {
     // 150 ms per move against 2 s: the clock runs down but holds; the second
     // white move is then illegal (the pawn stands on e4 already).

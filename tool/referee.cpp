@@ -109,6 +109,14 @@ bool referee_play(Referee& referee, const std::string& token, std::string* san) 
     return true;
 }
 
+bool has_more_than_king(const Board& board, int colour) {
+    // Piece indices: black even, white odd, kings last.
+    const int first = colour == WHITE ? INDEX_WHITE_PAWN : INDEX_BLACK_PAWN;
+    for (int index = first; index < INDEX_BLACK_KING; index += 2)
+        if (board.piece_count[index] != 0) return true;
+    return false;
+}
+
 GameEnd referee_end(Referee& referee) {
     Board& board = referee.board;
     MoveList legal;

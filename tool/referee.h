@@ -28,6 +28,10 @@ bool referee_play(Referee& referee, const std::string& token, std::string* san);
 // (100 plies without capture or pawn move) and the third occurrence.
 GameEnd referee_end(Referee& referee);
 
+// Whether the colour has more than its king: a side with a bare king can
+// never mate, so its opponent's flag fall draws instead of losing.
+bool has_more_than_king(const Board& board, int colour);
+
 // Whether FEN text is one the engine reads without complaint and that can
 // arise in a game; for texts from files, which board_from_fen would reject by
 // ending the process.
