@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -122,6 +123,16 @@ std::string elo_line(const EloEstimate& e) {
         std::snprintf(text, sizeof text, " +/- inf");
     }
     return format_elo(e.elo) + text + " [" + format_elo(e.low) + ", " + format_elo(e.high) + "]";
+}
+
+// A machine busier than its cores starves the engines of time unevenly, and
+// the results no longer measure strength at the stated control: say so.
+void warn_if_overloaded(const char* when) {
+    double load[1] = {0};
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    if (getloadavg(load, 1) == 1 && cores > 0 && load[0] > static_cast<double>(cores))
+        std::printf("Warning: load average %.1f on %ld cores %s: the engines are short of processor time\n", load[0],
+                    cores, when);
 }
 
 const TimeControl& engine_control(const MatchSettings& settings, int engine) {
@@ -456,6 +467,7 @@ int run_match(const MatchSettings& settings) {
     std::printf("Match %s vs %s: %d games at %s, %zu openings from %s, %d at a time\n", state.names[0].c_str(),
                 state.names[1].c_str(), total, control.c_str(), openings.size(), settings.openings_path.c_str(),
                 settings.concurrency);
+    warn_if_overloaded("at the start");
     std::fflush(stdout);
     signal(SIGINT, on_interrupt);
     std::vector<std::thread> threads;
@@ -467,6 +479,7 @@ int run_match(const MatchSettings& settings) {
     signal(SIGINT, SIG_DFL);
     if (state.pgn != nullptr) std::fclose(state.pgn);
     if (interrupted) std::printf("Interrupted: the games under way were finished and counted\n");
+    warn_if_overloaded("at the end");
 
     std::printf("%s", match_report(state.names[0], state.names[1], state.tally.counts, settings).c_str());
     const char* names[] = {
