@@ -227,6 +227,18 @@ TEST(Pgn, WrittenGamesReadBack) {
     EXPECT_EQ(read.moves, (std::vector<std::string>{"e4", "e5", "Nf3", "Nc6", "Bb5"}));
     EXPECT_EQ(read.result, "1-0");
     EXPECT_FALSE(read_pgn_game(in, read));
+
+    // Windows line ends, and a game whose result marker is missing: the next
+    // game's tags start a new game.
+    std::istringstream crlf("[Event \"a\"]\r\n\r\n1. d4 d5\r\n[Event \"b\"]\r\n\r\n1. c4 *\r\n");
+    ASSERT_TRUE(read_pgn_game(crlf, read));
+    EXPECT_EQ(pgn_tag(read, "Event"), "a");
+    EXPECT_EQ(read.moves, (std::vector<std::string>{"d4", "d5"}));
+    EXPECT_EQ(read.result, "");
+    ASSERT_TRUE(read_pgn_game(crlf, read));
+    EXPECT_EQ(pgn_tag(read, "Event"), "b");
+    EXPECT_EQ(read.moves, (std::vector<std::string>{"c4"}));
+    EXPECT_EQ(read.result, "*");
 }
 
 }  // namespace

@@ -114,12 +114,13 @@ bool read_pgn_game(std::istream& in, PgnGame& game) {
     int comment_depth = 0, variation_depth = 0;
     std::string line;
     while (std::getline(in, line)) {
+        const std::size_t read_length = line.size() + 1;  // with its line feed
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (comment_depth == 0 && variation_depth == 0 && !line.empty() && line[0] == '[') {
             if (in_moves) {
                 // A tag after move text starts the next game: the result
                 // marker was missing. Put the line back for the next call.
-                in.seekg(-static_cast<std::streamoff>(line.size() + 1), std::ios::cur);
+                in.seekg(-static_cast<std::streamoff>(read_length), std::ios::cur);
                 return true;
             }
             const std::size_t space = line.find(' ');
