@@ -1,5 +1,6 @@
 // Board set-up from FEN: runs, counts, state, sums, keys, the error positions,
-// and the positions the record cannot hold or that must be normalised.
+// the positions the record cannot hold or that must be normalised, and the
+// text written back.
 #include "board/board.h"
 
 #include <gtest/gtest.h>
@@ -222,4 +223,22 @@ TEST(BoardFromFen, LengthBoundedText) {
     EXPECT_EQ(board.side, WHITE);
     EXPECT_EQ(board.fifty_count, 0);
     EXPECT_DEATH(board_from_fen_text(board, text, 20), "pos=20");
+}
+
+// Writing is the inverse of reading: every field, en passant and castling
+// included, comes back the same, and the move number is the caller's.
+TEST(BoardToFen, ReadsBackToTheSameText) {
+    const char* fens[] = {
+        START_FEN,
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 b - - 37 60",
+        "r3k3/8/8/8/8/8/8/4K2R b Kq - 5 20",
+    };
+    for (const char* fen : fens) {
+        board_from_fen(board, fen);
+        const std::string text = fen;
+        const int fullmove = std::stoi(text.substr(text.rfind(' ') + 1));
+        EXPECT_EQ(board_to_fen(board, fullmove), text);
+    }
 }

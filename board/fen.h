@@ -1,6 +1,8 @@
-// Setting a board from FEN text, and the positions the engine refuses to play
-// from although the record could hold them.
+// Setting a board from FEN text, the positions the engine refuses to play from
+// although the record could hold them, and writing a board as FEN text.
 #pragma once
+
+#include <string>
 
 struct Board;
 
@@ -18,3 +20,7 @@ bool waiting_king_in_check(const Board& board);
 // check is refused with the same message, at the side-to-move field. Every
 // position the engine plays from is set up this way.
 void board_from_game_fen(Board& board, const char* text, int length);
+
+// The inverse of board_from_fen. The board does not keep the move number, so
+// the caller gives it.
+std::string board_to_fen(const Board& board, int fullmove);

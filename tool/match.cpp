@@ -17,11 +17,11 @@
 #include <sstream>
 #include <thread>
 
+#include "board/fen.h"
 #include "board/move_text.h"
 #include "movegen/legal_move.h"
 #include "movegen/move_list.h"
 #include "tool/commands.h"
-#include "tool/fen_write.h"
 #include "tool/openings.h"
 #include "tool/pgn.h"
 #include "tool/referee.h"

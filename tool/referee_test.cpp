@@ -18,7 +18,6 @@
 #include "movegen/move_list.h"
 #include "shell/position.h"
 #include "shell/test_environment.h"
-#include "tool/fen_write.h"
 #include "tool/openings.h"
 #include "tool/san.h"
 

@@ -43,41 +43,6 @@ struct Random {
     }
 };
 
-std::string fen_of(const Board& board, int fullmove) {
-    std::string fen;
-    for (int rank = 7; rank >= 0; rank--) {
-        int empty = 0;
-        for (int file = 0; file < 8; file++) {
-            const int code = board.squares[square_at(file, rank)];
-            if (code == EMPTY) {
-                empty++;
-                continue;
-            }
-            if (empty != 0) fen += static_cast<char>('0' + empty);
-            empty = 0;
-            fen += PIECE_LETTERS[PIECE_TO_INDEX[code]];
-        }
-        if (empty != 0) fen += static_cast<char>('0' + empty);
-        if (rank != 0) fen += '/';
-    }
-    fen += board.side == WHITE ? " w " : " b ";
-    const int rights = board.castle_rights;
-    if (rights & CASTLE_WHITE_SHORT) fen += 'K';
-    if (rights & CASTLE_WHITE_LONG) fen += 'Q';
-    if (rights & CASTLE_BLACK_SHORT) fen += 'k';
-    if (rights & CASTLE_BLACK_LONG) fen += 'q';
-    if (rights == 0) fen += '-';
-    fen += ' ';
-    if (board.ep_square != 0) {
-        fen += static_cast<char>('a' + file_of(board.ep_square));
-        fen += static_cast<char>('1' + rank_of(board.ep_square));
-    } else {
-        fen += '-';
-    }
-    fen += " " + std::to_string(board.fifty_count) + " " + std::to_string(fullmove);
-    return fen;
-}
-
 bool in_check(const Board& board) { return square_is_attacked(board, board.side ^ 3, king_square(board, board.side)); }
 
 int search_move(const Board& board, int depth, int& value) {
@@ -141,7 +106,7 @@ double play_game(Random& random, int depth, int random_plies, std::vector<std::s
         if (decided_plies >= RESIGN_PLIES) return leader == WHITE ? 1.0 : 0.0;
         const bool quiet =
             game.squares[move_to_square(move)] == EMPTY && !move_is_promotion(move) && !move_is_en_passant(move);
-        if (!check && quiet && !is_mate_score(value)) fens.push_back(fen_of(game, 1 + ply / 2));
+        if (!check && quiet && !is_mate_score(value)) fens.push_back(board_to_fen(game, 1 + ply / 2));
         UndoRecord undo;
         make_move(game, undo, move);
     }

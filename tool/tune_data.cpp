@@ -6,10 +6,10 @@
 #include <fstream>
 #include <string>
 
+#include "board/fen.h"
 #include "board/move_text.h"
 #include "shell/position.h"
 #include "tool/commands.h"
-#include "tool/fen_write.h"
 #include "tool/pgn.h"
 #include "tool/referee.h"
 #include "tool/san.h"
