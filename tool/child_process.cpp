@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace {
 
@@ -30,6 +31,24 @@ bool reap(ChildProcess& child, bool block) {
     return false;
 }
 
+// The program's path: as given when it holds a slash, else the first
+// executable of that name in PATH (found before the fork, since the search
+// may allocate, which a child of a threaded process must not).
+std::string program_path(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = dirs.find(':', start);
+        std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (end == std::string::npos) return name;
+        start = end + 1;
+    }
+}
+
 }  // namespace
 
 ChildProcess::~ChildProcess() { child_stop(*this); }
@@ -47,6 +66,8 @@ bool child_start(ChildProcess& child, const std::vector<std::string>& argv) {
         close(in[1]);
         return false;
     }
+    const std::string program = program_path(argv[0]);
+    if (access(program.c_str(), X_OK) != 0) return false;
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -65,7 +86,7 @@ bool child_start(ChildProcess& child, const std::vector<std::string>& argv) {
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
         if (null_fd >= 0) dup2(null_fd, STDERR_FILENO);
-        execvp(args[0], args.data());
+        execv(program.c_str(), args.data());
         _exit(127);
     }
     close(in[0]);

@@ -27,8 +27,7 @@ struct ChildProcess {
 };
 
 // Starts argv[0] (searched in PATH when it has no slash) with the arguments.
-// False when the pipes or the fork fail; a program that cannot be executed
-// shows as a child whose output closes at once.
+// False when there is no such executable or the pipes or the fork fail.
 bool child_start(ChildProcess& child, const std::vector<std::string>& argv);
 // False when the child no longer reads its input.
 bool child_send_line(ChildProcess& child, std::string_view line);

@@ -71,7 +71,7 @@ bool uci_start(UciEngine& engine, const EngineSpec& spec) {
     engine.error.clear();
     child_stop(engine.process);
     if (!child_start(engine.process, spec.command)) {
-        engine.error = "cannot start " + spec.command[0];
+        engine.error = "cannot start " + spec.command[0] + " (no such executable?)";
         return false;
     }
     std::vector<std::string> lines;
