@@ -15,6 +15,8 @@ void* my_malloc(std::size_t size) {
     return memory;
 }
 
+void* try_calloc(std::size_t size) { return std::calloc(size == 0 ? 1 : size, 1); }
+
 void* my_calloc(std::size_t size) {
     void* memory = std::calloc(size == 0 ? 1 : size, 1);
     if (memory == nullptr) fatal_error("my_malloc(): malloc(): %s\n", std::strerror(errno));

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "base/score.h"
 #include "board/board.h"
@@ -146,6 +147,8 @@ int evaluate(const Board& board, EvalCache& cache, EvalBreakdown* terms) {
 }
 
 }  // namespace
+
+void eval_cache_clear(EvalCache& cache) { std::memset(static_cast<void*>(&cache), 0, sizeof cache); }
 
 int evaluate_position(const Board& board, EvalCache& cache) { return evaluate<false>(board, cache, nullptr); }
 

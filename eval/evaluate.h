@@ -14,6 +14,8 @@ struct EvalCache {
     PawnTable pawns;
 };
 
+// Both tables empty, as zero-filled at start-up.
+void eval_cache_clear(EvalCache& cache);
 int evaluate_position(const Board& board, EvalCache& cache);
 
 // Every term of one evaluation, for tools and tests. All values but `value`

@@ -53,18 +53,48 @@ int hash_home_slots(int megabytes) {
     return static_cast<int>(b / (2 * sizeof(HashEntry)));
 }
 
+namespace {
+
+std::size_t block_bytes(int size) { return static_cast<std::size_t>(size) * sizeof(HashEntry) + CACHE_LINE - 1; }
+
+// Takes over a zero-filled block for home_slots slots: the state right after allocation.
+void adopt_block(HashTable& table, void* block, int home_slots) {
+    table.block = block;
+    table.size = home_slots + HASH_SLOTS_PER_KEY - 1;
+    table.mask = home_slots - 1;
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    table.entries = reinterpret_cast<HashEntry*>((address + CACHE_LINE - 1) & ~(std::uintptr_t{CACHE_LINE} - 1));
+    hash_new_search(table, 0);
+}
+
+}  // namespace
+
 void hash_alloc(HashTable& table, int megabytes) {
     if (table.entries != nullptr) return;
     const int home_slots = hash_home_slots(megabytes);
-    table.size = home_slots + HASH_SLOTS_PER_KEY - 1;
-    table.mask = home_slots - 1;
     // Zero-filled from the start: clearing a large table by hand before the
     // first search would spend the first move's time (about a second for
     // 1024 MB); untouched zero pages cost nothing until the search uses them.
-    table.block = my_calloc(static_cast<std::size_t>(table.size) * sizeof(HashEntry) + CACHE_LINE - 1);
-    const auto address = reinterpret_cast<std::uintptr_t>(table.block);
-    table.entries = reinterpret_cast<HashEntry*>((address + CACHE_LINE - 1) & ~(std::uintptr_t{CACHE_LINE} - 1));
-    hash_new_search(table, 0);
+    adopt_block(table, my_calloc(block_bytes(home_slots + HASH_SLOTS_PER_KEY - 1)), home_slots);
+}
+
+bool hash_resize(HashTable& table, int megabytes) {
+    if (table.entries == nullptr) {
+        hash_alloc(table, megabytes);
+        return true;
+    }
+    const int home_slots = hash_home_slots(megabytes);
+    if (home_slots == table.mask + 1) return true;
+    void* block = try_calloc(block_bytes(home_slots + HASH_SLOTS_PER_KEY - 1));
+    if (block == nullptr) return false;
+    std::free(table.block);
+    adopt_block(table, block, home_slots);
+    return true;
+}
+
+int hash_megabytes(const HashTable& table) {
+    if (table.entries == nullptr) return 0;
+    return static_cast<int>(static_cast<std::size_t>(table.mask + 1) * sizeof(HashEntry) / MEGABYTE);
 }
 
 void hash_clear(HashTable& table) {

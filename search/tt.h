@@ -58,6 +58,13 @@ void hash_reset_empty(HashTable& table);
 void hash_alloc(HashTable& table, int megabytes);
 // Home slots for a size in megabytes, after clamping.
 int hash_home_slots(int megabytes);
+// Gives the table the size for megabytes: the first allocation as
+// hash_alloc; a table of another size is replaced by a new, empty one, and
+// one of that size is left as it is. False, with the old table kept whole,
+// when the new one cannot be allocated.
+bool hash_resize(HashTable& table, int megabytes);
+// The table's size in megabytes (0 without memory).
+int hash_megabytes(const HashTable& table);
 void hash_new_search(HashTable& table, int date);
 // Every entry zeroed, date 0: the state right after allocation.
 void hash_clear(HashTable& table);

@@ -3,6 +3,9 @@
 #include "shell/engine.h"
 
 #include "board/fen.h"
+#include "eval/evaluate.h"
+#include "search/ordering.h"
+#include "search/tt.h"
 #include "shell/console.h"
 #include "shell/reports.h"
 #include "shell/uci.h"
@@ -33,7 +36,14 @@ void engine_init(Engine& engine) {
     engine.hooks = {&engine, on_iteration_start, on_iteration_done, on_current_move, on_best_line, on_progress,
                     on_poll};
     engine.searching = false;
+    engine.clear_pending = false;
     engine.hold_bestmove = false;
     engine.bestmove_pending = false;
     engine.reads_input = true;
+}
+
+void engine_clear_tables(Engine& engine) {
+    hash_clear(engine.tt);
+    eval_cache_clear(engine.search.eval_cache);
+    ordering_clear(engine.search.ordering);
 }

@@ -12,6 +12,8 @@ struct Engine {
     Search search;      // the search of the last "go"; its record outlives it for the reports
     SearchHooks hooks;  // the reports and the input poll below, with this record as context
     bool searching;     // a "go" is running: a nested "go" from the poll is ignored
+    // "Clear Hash" was pressed during a search; the next "go" clears first.
+    bool clear_pending;
     // The current or last "go" carried "infinite" or "ponder" and no "stop" or
     // "ponderhit" has come since: a finished search's best move is not sent.
     bool hold_bestmove;
@@ -27,3 +29,6 @@ struct Engine {
 // record starts zeroed (static or value-initialised) or already initialised:
 // a table it holds is freed.
 void engine_init(Engine& engine);
+// The transposition, pawn and material tables, killers and history emptied,
+// as at start-up; the table keeps its memory.
+void engine_clear_tables(Engine& engine);

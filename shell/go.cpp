@@ -15,6 +15,7 @@
 #include "search/driver.h"
 #include "search/records.h"
 #include "search/tt.h"
+#include "shell/console.h"
 #include "shell/engine.h"
 #include "shell/options.h"
 #include "shell/reports.h"
@@ -200,7 +201,14 @@ void go_command(Engine& engine, const char* line) {
 
     const GoParameters p = parse_go_line(line);
     if (p.missing_argument) fatal_error("parse_go(): missing argument");
-    hash_alloc(engine.tt, option_spin("Hash"));
+    if (engine.clear_pending) {
+        engine.clear_pending = false;
+        engine_clear_tables(engine);
+    }
+    // "Hash" applies from the next search: another size is a new, empty table.
+    if (!hash_resize(engine.tt, option_spin("Hash")))
+        send_line("info string no memory for a %d MB hash table; keeping the %d MB one", option_spin("Hash"),
+                  hash_megabytes(engine.tt));
     SearchLimits limits = go_limits(p, engine.game_board.side);
     go_root_moves(p, engine.game_board, limits);
     engine.hold_bestmove = p.infinite || p.ponder;
@@ -237,4 +245,12 @@ void ponderhit_command(Engine& engine) {
         // The time limit computed by the "go" line applies from now on.
         engine.search.control.time_limited = true;
     }
+}
+
+void clear_hash_command(Engine& engine) {
+    // The running search keeps its tables; the next one starts from empty ones.
+    if (engine.searching)
+        engine.clear_pending = true;
+    else
+        engine_clear_tables(engine);
 }

@@ -44,4 +44,6 @@ double go_time_limit(double time, double inc, int movestogo);
 // The commands. "go" runs the whole search and then sends or holds its best move.
 void go_command(Engine& engine, const char* line);
 void stop_command(Engine& engine);
+// "Clear Hash": the tables emptied now, or, during a search, when the next "go" starts.
+void clear_hash_command(Engine& engine);
 void ponderhit_command(Engine& engine);

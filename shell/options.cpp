@@ -90,12 +90,16 @@ char* copy_string(const char* text) {
     return copy;
 }
 
-void setoption_command(char* line) {
+const OptionSpec* setoption_command(char* line) {
     static constexpr char NAME_WORD[] = "name ";
     static constexpr char VALUE_WORD[] = "value ";
     char* name_word = std::strstr(line, NAME_WORD);
     char* value_word = std::strstr(line, VALUE_WORD);
-    if (name_word == nullptr || value_word == nullptr || value_word < name_word) return;
+    if (name_word != nullptr && value_word == nullptr) {
+        const OptionSpec* spec = option_spec(name_word + (sizeof NAME_WORD - 1));
+        return spec != nullptr && spec->type == OptionType::BUTTON ? spec : nullptr;
+    }
+    if (name_word == nullptr || value_word == nullptr || value_word < name_word) return nullptr;
 
     char* name = name_word + (sizeof NAME_WORD - 1);
     const char* value = value_word + (sizeof VALUE_WORD - 1);
@@ -110,8 +114,11 @@ void setoption_command(char* line) {
     }
 
     OptionEntry* entry = option_lookup(name);
-    if (entry == nullptr) return;
+    if (entry == nullptr) return nullptr;
+    const OptionSpec* spec = option_spec(name);
+    if (spec != nullptr && spec->type == OptionType::BUTTON) return spec;
     store_value(*entry, value);
+    return nullptr;
 }
 
 SearchSettings search_settings_from_options() {

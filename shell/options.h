@@ -6,7 +6,8 @@
 #include "search/records.h"
 #include "search/tt.h"
 
-enum class OptionType { CHECK, SPIN, COMBO, STRING };
+// A BUTTON holds no value: "setoption" presses it.
+enum class OptionType { CHECK, SPIN, COMBO, STRING, BUTTON };
 
 inline constexpr int OPTION_MAX_CHOICES = 4;
 
@@ -36,6 +37,8 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
     {"PawnPush Extension", OptionType::CHECK, "false", 0, 0, {}, true},
     {"SingleReply Extension", OptionType::CHECK, "false", 0, 0, {}, true},
     {"Checks in Quiescence", OptionType::COMBO, "Always", 0, 0, {"Always", "After NullMove", "Never"}, true},
+    // Empties the transposition, pawn and material tables, killers and history.
+    {"Clear Hash", OptionType::BUTTON, "", 0, 0, {}, true},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 
@@ -57,7 +60,10 @@ int option_int(const char* name);
 int option_spin(const char* name);
 bool text_equal_nocase(const char* a, const char* b);
 char* copy_string(const char* text);
-void setoption_command(char* line);
+// Stores the value a "setoption" line gives its option. A button is not
+// stored but returned, for the caller to press; it is pressed by its name
+// alone or with any value. Anything else returns null.
+const OptionSpec* setoption_command(char* line);
 
 // The search options as a search reads them, integers held inside their ranges.
 SearchSettings search_settings_from_options();

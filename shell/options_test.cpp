@@ -65,6 +65,9 @@ TEST_F(Options, EveryRowIsConsistent) {
                 break;
             case OptionType::STRING:
                 break;
+            case OptionType::BUTTON:
+                EXPECT_STREQ(spec.default_value, "") << spec.name;
+                break;
         }
         if (spec.type != OptionType::COMBO) {
             EXPECT_EQ(choices, 0) << spec.name;
@@ -199,6 +202,37 @@ TEST_F(Options, SetoptionTakesTheLineApart) {
             }
         }
     }
+}
+
+// A button is pressed (returned to the caller) by its exact name, with or
+// without a value, and stores nothing; every other line presses nothing.
+TEST_F(Options, ButtonsArePressedNotStored) {
+    struct Case {
+        const char* line;
+        bool pressed;
+    };
+    const Case cases[] = {
+        {"setoption name Clear Hash", true},
+        {"setoption name clear HASH", true},
+        {"setoption name Clear Hash value true", true},
+        {"setoption name Clear Hash value ", true},
+        {"setoption name Clear Hash ", false},
+        {"setoption name Clear", false},
+        {"setoption name Hash", false},
+        {"setoption name Hash value 8", false},
+        {"setoption Clear Hash", false},
+    };
+    for (const Case& c : cases) {
+        options_init();
+        std::string line = c.line;
+        const OptionSpec* pressed = setoption_command(line.data());
+        EXPECT_EQ(pressed != nullptr, c.pressed) << c.line;
+        if (pressed != nullptr) {
+            EXPECT_STREQ(pressed->name, "Clear Hash") << c.line;
+        }
+        EXPECT_STREQ(option_value("Clear Hash"), "") << c.line;
+    }
+    options_init();
 }
 
 void set_option(const std::string& name, const std::string& value) {

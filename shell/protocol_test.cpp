@@ -32,6 +32,7 @@ const std::string DEFAULT_UCI_REPLY =
     "option name PawnPush Extension type check default false\n"
     "option name SingleReply Extension type check default false\n"
     "option name Checks in Quiescence type combo default Always var Always var After NullMove var Never\n"
+    "option name Clear Hash type button\n"
     "uciok\n";
 
 // The "uci" reply with some of its lines replaced (whole lines, old -> new).
@@ -259,7 +260,7 @@ TEST(Protocol, RepliesArriveWhileInputStaysOpen) {
     std::vector<std::string> lines;
     ASSERT_TRUE(engine_send_line(engine, "uci"));
     ASSERT_TRUE(engine_read_until(engine, "uciok", ENGINE_DEFAULT_TIMEOUT_MS, &lines));
-    EXPECT_EQ(lines.size(), 16u);
+    EXPECT_EQ(lines.size(), 17u);
     ASSERT_TRUE(engine_send_line(engine, "isready"));
     std::string line;
     ASSERT_TRUE(engine_read_line(engine, line));

@@ -70,10 +70,10 @@ void take_waiting_lines(EngineProcess& engine, Transcript& t) {
     while (engine_read_line(engine, line, 0)) t.lines.push_back(line);
 }
 
-Transcript run_script(const std::vector<Action>& actions) {
+Transcript run_script(const std::vector<Action>& actions, const EngineStart& start = {}) {
     Transcript t;
     EngineProcess engine;
-    if (!engine_start(engine)) {
+    if (!engine_start(engine, start)) {
         t.timeouts.push_back("engine did not start");
         return t;
     }
@@ -553,6 +553,85 @@ TEST(SearchProtocol, SearchmovesWithoutALegalMoveIsTheFullSearch) {
         run_script({send(position), send("go searchmoves e1g1 zzzz d4d8 a1a1 e2e4q depth 5"), wait_for("bestmove")});
     ASSERT_TRUE(full.timeouts.empty() && none_legal.timeouts.empty());
     EXPECT_EQ(reproducible_lines(none_legal), reproducible_lines(full));
+}
+
+// The reproducible lines and the table's fill at the end of each search.
+std::vector<std::string> lines_with_hashfull(const Transcript& t) {
+    std::vector<std::string> kept = reproducible_lines(t);
+    for (const std::string& line : t.lines)
+        if (starts_with(line, "info hashfull")) kept.push_back(line);
+    return kept;
+}
+
+// The lines from the mark on.
+Transcript after_mark(const Transcript& t) {
+    Transcript after;
+    after.lines.assign(std::find(t.lines.begin(), t.lines.end(), MARK), t.lines.end());
+    return after;
+}
+
+// "Clear Hash" leaves the engine as it started: the next search is the one a
+// fresh process makes, whether it was pressed while idle (with or without a
+// value) or during a search (then it applies when the next "go" starts).
+TEST(SearchProtocol, ClearHashGivesTheSearchOfAFreshProcess) {
+    const std::string warm_up = "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    const std::string position = "position fen r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1";
+    const std::string go = "go depth " + std::to_string(DETERMINISM_DEPTH);
+    const Transcript fresh = run_script({send(position), send(go), wait_for("bestmove")});
+    ASSERT_TRUE(fresh.timeouts.empty());
+    const std::vector<std::string> expected = lines_with_hashfull(fresh);
+
+    // Without the clear, the warm tables change the search: the test can tell.
+    const Transcript warm = run_script(
+        {send(position), send(go), wait_for("bestmove"), mark(), send(position), send(go), wait_for("bestmove")});
+    EXPECT_NE(lines_with_hashfull(after_mark(warm)), expected);
+
+    const std::vector<std::vector<Action>> cleared = {
+        {send(warm_up), send(go), wait_for("bestmove"), send(position), send(go), wait_for("bestmove"),
+         send("setoption name Clear Hash"), mark(), send(position), send(go), wait_for("bestmove")},
+        {send(position), send(go), wait_for("bestmove"), send("setoption name clear hash value true"), mark(), send(go),
+         wait_for("bestmove")},
+        {send(warm_up), send("go infinite"), idle(300), send("setoption name Clear Hash"), send("stop"),
+         wait_for("bestmove"), mark(), send(position), send(go), wait_for("bestmove")},
+    };
+    for (const std::vector<Action>& script : cleared) {
+        const Transcript t = run_script(script);
+        ASSERT_TRUE(t.timeouts.empty());
+        EXPECT_EQ(lines_with_hashfull(after_mark(t)), expected);
+    }
+}
+
+// A new "Hash" applies at the next "go": that search is the one a fresh
+// process with that size makes. A size the machine cannot give keeps the old
+// table and says so.
+TEST(SearchProtocol, HashChangesTakeEffectAtTheNextGo) {
+    const std::string position = "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    const std::string go = "go depth " + std::to_string(DETERMINISM_DEPTH);
+    const Transcript fresh =
+        run_script({send("setoption name Hash value 4"), send(position), send(go), wait_for("bestmove")});
+    const Transcript small =
+        run_script({send("setoption name Hash value 1"), send(position), send(go), wait_for("bestmove")});
+    const Transcript resized =
+        run_script({send("setoption name Hash value 1"), send(position), send(go), wait_for("bestmove"),
+                    send("setoption name Hash value 4"), mark(), send(position), send(go), wait_for("bestmove")});
+    ASSERT_TRUE(fresh.timeouts.empty() && small.timeouts.empty() && resized.timeouts.empty());
+    EXPECT_EQ(lines_with_hashfull(after_mark(resized)), lines_with_hashfull(fresh));
+    EXPECT_NE(last_with(small, "info hashfull"), last_with(fresh, "info hashfull"));
+
+#ifndef KORVEL_SANITIZED  // the sanitizers need more address space than the limit leaves
+    // 400 MB of address space: 16 MB fits, 1024 MB does not.
+    EngineStart limited;
+    limited.binary = "/bin/sh";
+    limited.arguments = {"-c", std::string("ulimit -v 400000 && exec ") + KORVEL_BINARY};
+    const Transcript refused =
+        run_script({send(position), send("go depth 3"), wait_for("bestmove"), send("setoption name Hash value 1024"),
+                    mark(), send("go depth 3"), wait_for("bestmove")},
+                   limited);
+    ASSERT_TRUE(refused.timeouts.empty());
+    EXPECT_TRUE(has_line(refused, "info string no memory for a 1024 MB hash table; keeping the 16 MB one"));
+    EXPECT_EQ(count_prefix(refused, "bestmove", true), 1);
+    EXPECT_EQ(count_prefix(refused, "info string"), 1);
+#endif
 }
 
 // Plays a game of the engine against itself through UCI, every move refereed.

@@ -25,6 +25,8 @@ const char* type_word(OptionType type) {
             return "spin";
         case OptionType::COMBO:
             return "combo";
+        case OptionType::BUTTON:
+            return "button";
         case OptionType::STRING:
             break;
     }
@@ -51,6 +53,10 @@ void uci_command(Engine&, char*) {
     send_line("id author %s", ENGINE_AUTHOR);
     for (const OptionSpec& spec : OPTION_TABLE) {
         if (!spec.advertised) continue;
+        if (spec.type == OptionType::BUTTON) {
+            send_line("option name %s type button", spec.name);
+            continue;
+        }
         const char* value = option_value(spec.name);
         char tail[OPTION_TAIL_SIZE];
         write_option_tail(spec, tail, OPTION_TAIL_SIZE);
@@ -66,7 +72,10 @@ void isready_command(Engine&, char*) { send_line("readyok"); }
 void ponderhit_line(Engine& engine, char*) { ponderhit_command(engine); }
 void position_line(Engine& engine, char* line) { position_command(engine.game_board, line); }
 void quit_command(Engine&, char*) { std::exit(0); }
-void setoption_line(Engine&, char* line) { setoption_command(line); }
+void setoption_line(Engine& engine, char* line) {
+    const OptionSpec* button = setoption_command(line);
+    if (button != nullptr && text_equal(button->name, "Clear Hash")) clear_hash_command(engine);
+}
 void stop_line(Engine& engine, char*) { stop_command(engine); }
 
 enum class Match { BEGINS_WITH, IS };
