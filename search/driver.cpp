@@ -30,8 +30,8 @@ void keep_listed_root_moves(MoveList& legal, const SearchLimits& limits) {
     if (kept.count > 0) move_list_copy(legal, kept);
 }
 
-}  // namespace
-
+// Orders the root list by the move ordering scores, with the table's move for
+// the search board.
 void order_root_moves(Search& search, MoveList& list, const Board& board) {
     // Canonical order first, so that equal scores later keep a fixed order.
     move_list_score_canonical(list);
@@ -41,6 +41,8 @@ void order_root_moves(Search& search, MoveList& list, const Board& board) {
     score_moves(search.ordering, list, board, 0, hash_move);
     move_list_sort(list);
 }
+
+}  // namespace
 
 void run_search(Search& search, const Board& root, const SearchLimits& limits, const SearchSettings& settings,
                 SearchHooks& hooks) {

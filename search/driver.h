@@ -2,7 +2,6 @@
 #pragma once
 
 struct Board;
-struct MoveList;
 struct Search;
 struct SearchHooks;
 struct SearchLimits;
@@ -18,6 +17,3 @@ inline constexpr double ITERATION_TIME_SHARE = 0.6;  // no new iteration once th
 // touched again, so it may change while the search runs.
 void run_search(Search& search, const Board& root, const SearchLimits& limits, const SearchSettings& settings,
                 SearchHooks& hooks);
-// Orders the root list: canonical order, then the move ordering scores with
-// the table's move for the search board.
-void order_root_moves(Search& search, MoveList& list, const Board& board);

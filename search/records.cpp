@@ -76,6 +76,9 @@ void search_update_stats(Search& search) {
     stats.cpu_load = stopwatch_cpu_load(search.stopwatch);
 }
 
+namespace {
+
+// Refreshes the statistics; reports progress when the interval has passed.
 void send_progress(Search& search) {
     search_update_stats(search);
     if (search.poll.last_progress_time + PROGRESS_INTERVAL <= search.stats.elapsed) {
@@ -83,6 +86,8 @@ void send_progress(Search& search) {
         if (search.hooks->progress != nullptr) search.hooks->progress(search.hooks->context, search);
     }
 }
+
+}  // namespace
 
 void periodic_check(Search& search) {
     send_progress(search);

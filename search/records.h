@@ -155,8 +155,6 @@ double stopwatch_elapsed(const Stopwatch& watch);
 double stopwatch_cpu_load(const Stopwatch& watch);
 
 void search_update_stats(Search& search);
-// Refreshes the statistics; reports progress when the interval has passed.
-void send_progress(Search& search);
 // Polls clock and input; sets abort_search when the search must end.
 void periodic_check(Search& search);
 // Brings the next periodic check forward to the node that reaches the node
