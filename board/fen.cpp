@@ -8,6 +8,7 @@
 
 #include "base/fatal_error.h"
 #include "board/board.h"
+#include "board/castling.h"
 
 namespace {
 
@@ -70,17 +71,10 @@ bool placement_fits(const Board& board) {
 // Rights whose king or rook is not at home would later produce a castling
 // move without its rook; they are dropped.
 int castle_rights_in_place(const Board& board, int rights) {
-    struct Right {
-        int bit, king_square, king, rook_square, rook;
-    };
-    constexpr Right RIGHTS[] = {
-        {CASTLE_WHITE_SHORT, SQ_E1, WHITE_KING, SQ_H1, WHITE_ROOK},
-        {CASTLE_WHITE_LONG, SQ_E1, WHITE_KING, SQ_A1, WHITE_ROOK},
-        {CASTLE_BLACK_SHORT, SQ_E8, BLACK_KING, SQ_H8, BLACK_ROOK},
-        {CASTLE_BLACK_LONG, SQ_E8, BLACK_KING, SQ_A8, BLACK_ROOK},
-    };
-    for (const Right& r : RIGHTS)
-        if (board.squares[r.king_square] != r.king || board.squares[r.rook_square] != r.rook) rights &= ~r.bit;
+    for (const Castling& c : CASTLINGS)
+        if (board.squares[c.king_from] != (KING_FLAG | c.colour) ||
+            board.squares[c.rook_from] != (ROOK_FLAG | c.colour))
+            rights &= ~c.right;
     return rights;
 }
 

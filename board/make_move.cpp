@@ -3,6 +3,7 @@
 #include "board/make_move.h"
 
 #include "base/pst.h"
+#include "board/castling.h"
 #include "board/keys.h"
 
 std::array<std::uint8_t, BOARD_CELLS> CASTLE_MASK;
@@ -24,32 +25,15 @@ void update_piece(Board& board, int index, int s, int code, int sign) {
     if (code & PAWN_FLAGS) board.pawn_key ^= number;
 }
 
-// The rook's part of a castling move, by the king's destination.
-struct CastleRook {
-    int king_to, rook_from, rook_to;
-};
-constexpr CastleRook CASTLE_ROOKS[] = {
-    {SQ_G1, SQ_H1, SQ_F1},
-    {SQ_C1, SQ_A1, SQ_D1},
-    {SQ_G8, SQ_H8, SQ_F8},
-    {SQ_C8, SQ_A8, SQ_D8},
-};
-
-const CastleRook& castle_rook(int king_to) {
-    // g1 -> 0, c1 -> 1, g8 -> 2, c8 -> 3
-    return CASTLE_ROOKS[(king_to == SQ_C1 || king_to == SQ_C8 ? 1 : 0) + (king_to >= SQ_A8 ? 2 : 0)];
-}
-
 }  // namespace
 
 void init_castle_masks() {
     CASTLE_MASK.fill(ALL_RIGHTS);
-    CASTLE_MASK[SQ_E1] = ALL_RIGHTS & ~(CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG);
-    CASTLE_MASK[SQ_A1] = ALL_RIGHTS & ~CASTLE_WHITE_LONG;
-    CASTLE_MASK[SQ_H1] = ALL_RIGHTS & ~CASTLE_WHITE_SHORT;
-    CASTLE_MASK[SQ_E8] = ALL_RIGHTS & ~(CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG);
-    CASTLE_MASK[SQ_H8] = ALL_RIGHTS & ~CASTLE_BLACK_SHORT;
-    CASTLE_MASK[SQ_A8] = ALL_RIGHTS & ~CASTLE_BLACK_LONG;
+    // A move from or to the king's or the rook's home square ends the right.
+    for (const Castling& c : CASTLINGS) {
+        CASTLE_MASK[c.king_from] &= static_cast<std::uint8_t>(~c.right);
+        CASTLE_MASK[c.rook_from] &= static_cast<std::uint8_t>(~c.right);
+    }
 }
 
 namespace {
@@ -200,7 +184,7 @@ void make_move(Board& board, UndoRecord& undo, int move) {
 
     // 11. Castling: the rook follows.
     if (move_is_castle(move)) {
-        const CastleRook& r = castle_rook(to);
+        const Castling& r = castling_by_king_to(to);
         shift_piece(board, r.rook_from, r.rook_to, ROOK_FLAG | mover, true);
     }
 }
@@ -212,7 +196,7 @@ void unmake_move(Board& board, int move, const UndoRecord& undo) {
     const int mover = undo.side;
 
     if (move_is_castle(move)) {
-        const CastleRook& r = castle_rook(to);
+        const Castling& r = castling_by_king_to(to);
         const int i = board.list_index[r.rook_to];
         board.squares[r.rook_to] = EMPTY;
         board.list_index[r.rook_to] = NO_LIST_INDEX;

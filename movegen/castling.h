@@ -4,6 +4,7 @@
 
 #include "attack/attack_tables.h"
 #include "board/board.h"
+#include "board/castling.h"
 
 // Calls add(move) for each castling of the side to move that keeps its right,
 // has the cells between king and rook empty and the square the king passes
@@ -12,20 +13,17 @@
 // king move).
 template <typename Add>
 inline void for_each_castling(const Board& board, Add add) {
-    const unsigned char* sq = board.squares;
+    auto try_castling = [&board, &add](const Castling& c) {
+        const int step = c.rook_from > c.king_from ? 1 : -1;
+        if ((board.castle_rights & c.right) && line_is_clear(board, c.king_from, c.rook_from, step) &&
+            !square_is_attacked(board, c.colour ^ 3, c.rook_to))
+            add(make_move_code(c.king_from, c.king_to, MOVE_CASTLE));
+    };
     if (board.side == WHITE) {
-        if ((board.castle_rights & CASTLE_WHITE_SHORT) && sq[SQ_F1] == EMPTY && sq[SQ_G1] == EMPTY &&
-            !square_is_attacked(board, BLACK, SQ_F1))
-            add(make_move_code(SQ_E1, SQ_G1, MOVE_CASTLE));
-        if ((board.castle_rights & CASTLE_WHITE_LONG) && sq[SQ_D1] == EMPTY && sq[SQ_C1] == EMPTY &&
-            sq[SQ_B1] == EMPTY && !square_is_attacked(board, BLACK, SQ_D1))
-            add(make_move_code(SQ_E1, SQ_C1, MOVE_CASTLE));
+        try_castling(CASTLINGS[0]);
+        try_castling(CASTLINGS[1]);
     } else {
-        if ((board.castle_rights & CASTLE_BLACK_SHORT) && sq[SQ_F8] == EMPTY && sq[SQ_G8] == EMPTY &&
-            !square_is_attacked(board, WHITE, SQ_F8))
-            add(make_move_code(SQ_E8, SQ_G8, MOVE_CASTLE));
-        if ((board.castle_rights & CASTLE_BLACK_LONG) && sq[SQ_D8] == EMPTY && sq[SQ_C8] == EMPTY &&
-            sq[SQ_B8] == EMPTY && !square_is_attacked(board, WHITE, SQ_D8))
-            add(make_move_code(SQ_E8, SQ_C8, MOVE_CASTLE));
+        try_castling(CASTLINGS[2]);
+        try_castling(CASTLINGS[3]);
     }
 }
