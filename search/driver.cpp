@@ -9,6 +9,7 @@
 #include "search/ordering.h"
 #include "search/records.h"
 #include "search/root.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 namespace {
@@ -60,7 +61,8 @@ void run_search(Search& search, const Board& root, const SearchLimits& limits, c
 
     // Nothing to choose between: one iteration is enough. A restriction to
     // one move is not counted: its line is what was asked for.
-    if (scratch.count <= 1) {
+    const bool nothing_to_choose = scratch.count <= 1;
+    if (nothing_to_choose) {
         search.limits.depth_limited = true;
         search.limits.depth_limit = 1;
     }
@@ -75,6 +77,12 @@ void run_search(Search& search, const Board& root, const SearchLimits& limits, c
     hash_new_search(tt, (tt.date + 1) % HASH_DATES);
     ordering_clear(search.ordering);
     order_root_moves(search, search.root_list, search.board);
+
+    // Helpers, if any, search the same root list beside this thread; for a
+    // single iteration on one move they are not woken.
+    const bool helped = search.threads != nullptr && threads_total(*search.threads) > 1 && !nothing_to_choose;
+    if (search.threads != nullptr) search.threads->searching = 0;
+    if (helped) threads_start(*search.threads, search.root_board, search.root_list, settings);
 
     for (int depth = 1; depth <= MAX_ITERATION_DEPTH; depth++) {
         if (hooks.iteration_start != nullptr) hooks.iteration_start(hooks.context, search, depth);
@@ -94,5 +102,40 @@ void run_search(Search& search, const Board& root, const SearchLimits& limits, c
         // A node limit reached within the first iteration ends the search here.
         if (search.limits.nodes_limited && search.stats.nodes >= search.limits.node_limit) break;
     }
+    if (helped) threads_stop(*search.threads);
     search_update_stats(search);
+}
+
+void run_helper_search(Search& search, const Board& root, const MoveList& root_moves, const SearchSettings& settings,
+                       HelperShare& share, SearchHooks& silent, int index) {
+    search_reset(search);
+    search.hooks = &silent;
+    search.share = &share;
+    search.limits = SearchLimits{};
+    search.settings = settings;
+    search.poll.check_countdown = HELPER_CHECK_PERIOD;
+    search.poll.check_period = HELPER_CHECK_PERIOD;
+    search.root_board = root;
+    move_list_copy(search.root_list, root_moves);
+    stopwatch_start(search.stopwatch);
+    ordering_clear(search.ordering);
+
+    // Every second helper searches one ply deeper than the iteration it is
+    // on, so that the threads do not all finish the same tree in the same
+    // order: the deeper ones fill the table with results the others meet.
+    const int offset = index % 2;
+    for (int iteration = 1; iteration <= MAX_ITERATION_DEPTH; iteration++) {
+        if (share.stop.load(std::memory_order_relaxed)) break;
+        search.board = search.root_board;
+        if (iteration == 1) {
+            root_search(search, search.root_list, search.board, -SCORE_MATE, SCORE_MATE, 1, 0, true);
+        } else {
+            const int depth = iteration + offset > MAX_ITERATION_DEPTH ? MAX_ITERATION_DEPTH : iteration + offset;
+            aspiration_search(search, search.board, search.root_list, depth);
+        }
+        if (search.abort_search) break;
+        search.iteration_done = true;
+    }
+    share.nodes.store(search.stats.nodes, std::memory_order_relaxed);
+    share.tt_used.store(search.tt_used, std::memory_order_relaxed);
 }

@@ -3,6 +3,9 @@
 #include "search/records.h"
 
 #include <ctime>
+#include <thread>
+
+#include "search/threads.h"
 
 namespace {
 
@@ -35,7 +38,7 @@ void search_reset(Search& search) {
     search.iteration_done = false;
     search.control = {false, false};
     search.poll = {CHECK_PERIOD, CHECK_PERIOD, 0.0};
-    search.stats = {0, 0.0, 0.0, 0.0};
+    search.stats = {0, 0, 0.0, 0.0, 0.0, 0};
     search.tt_used = 0;
     search.current_move = 0;
     search.current_move_index = 0;
@@ -59,11 +62,12 @@ double stopwatch_elapsed(const Stopwatch& watch) {
     return elapsed < 0.0 ? 0.0 : elapsed;
 }
 
-double stopwatch_cpu_load(const Stopwatch& watch) {
+double stopwatch_cpu_load(const Stopwatch& watch, int threads) {
     const double real = stopwatch_elapsed(watch);
     double cpu = watch.elapsed_cpu;
     if (watch.running) cpu += cpu_clock() - watch.start_cpu;
     if (cpu < 0.0) cpu = 0.0;
+    cpu /= threads;
     if (real <= 0.0 || cpu <= 0.0) return 0.0;
     const double load = cpu / real;
     return load > MAX_CPU_LOAD ? MAX_CPU_LOAD : load;
@@ -71,9 +75,17 @@ double stopwatch_cpu_load(const Stopwatch& watch) {
 
 void search_update_stats(Search& search) {
     SearchStats& stats = search.stats;
+    stats.all_nodes = stats.nodes;
+    stats.all_tt_used = search.tt_used;
+    int threads = 1;
+    if (search.threads != nullptr && threads_searching(*search.threads)) {
+        stats.all_nodes += threads_nodes(*search.threads);
+        stats.all_tt_used += threads_tt_used(*search.threads);
+        threads = threads_count(*search.threads);
+    }
     stats.elapsed = stopwatch_elapsed(search.stopwatch);
-    stats.nps = stats.elapsed >= NPS_MIN_ELAPSED ? static_cast<double>(stats.nodes) / stats.elapsed : 0.0;
-    stats.cpu_load = stopwatch_cpu_load(search.stopwatch);
+    stats.nps = stats.elapsed >= NPS_MIN_ELAPSED ? static_cast<double>(stats.all_nodes) / stats.elapsed : 0.0;
+    stats.cpu_load = stopwatch_cpu_load(search.stopwatch, threads);
 }
 
 namespace {
@@ -90,6 +102,14 @@ void send_progress(Search& search) {
 }  // namespace
 
 void periodic_check(Search& search) {
+    if (search.share != nullptr) {
+        HelperShare& share = *search.share;
+        share.nodes.store(search.stats.nodes, std::memory_order_relaxed);
+        share.tt_used.store(search.tt_used, std::memory_order_relaxed);
+        if (share.stop.load(std::memory_order_relaxed)) search.abort_search = true;
+        if (share.yields) std::this_thread::yield();
+        return;
+    }
     send_progress(search);
     if (search.hooks->poll != nullptr) search.hooks->poll(search.hooks->context, search);
     const SearchControl& control = search.control;

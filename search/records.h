@@ -5,6 +5,7 @@
 // whoever runs a search owns its record, so several could exist at once.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "base/score.h"
@@ -16,6 +17,7 @@
 #include "search/pv.h"
 
 struct HashTable;
+struct SearchThreads;
 
 inline constexpr int CHECK_PERIOD = 100000;       // nodes between two periodic checks
 inline constexpr double PROGRESS_INTERVAL = 1.0;  // seconds between progress lines
@@ -78,11 +80,27 @@ struct PollCounters {
 };
 
 struct SearchStats {
-    std::int64_t nodes;
+    std::int64_t nodes;  // this thread's, live
     // As of the last refresh (search_update_stats), not live.
-    double elapsed;  // seconds
-    double nps;      // 0 while elapsed is below one second
-    double cpu_load;
+    std::int64_t all_nodes;  // every thread's: nodes plus the helpers' (what the reports show)
+    double elapsed;          // seconds
+    double nps;              // of all_nodes; 0 while elapsed is below one second
+    double cpu_load;         // of the threads that search
+    int all_tt_used;         // every thread's tt_used (the hashfull count)
+};
+
+// What a helper thread's search shares with the main thread while it runs:
+// the main thread's signal to stop, and the helper's counts, published at its
+// periodic checks and at its end. On a cache line of its own, so that one
+// helper's publishing does not slow another.
+struct alignas(64) HelperShare {
+    // More search threads than processors: the helper gives its processor
+    // back at every check, so that the main thread, which alone can end the
+    // search, is not left waiting for one. Fixed before the thread starts.
+    bool yields = false;
+    std::atomic<bool> stop{false};
+    std::atomic<std::int64_t> nodes{0};
+    std::atomic<int> tt_used{0};
 };
 
 // The best line the root has recorded; an abandoned iteration keeps it.
@@ -118,6 +136,12 @@ struct Search {
     // The shared transposition table; set by the owner before the first
     // search, owned elsewhere.
     HashTable* tt = nullptr;
+    // The main thread's record: the helper threads that search beside it, or
+    // null (one thread). Set by the owner, like tt.
+    SearchThreads* threads = nullptr;
+    // A helper's record: its link to the main thread; null in the main
+    // thread's. A helper only polls this, never the input or the clock.
+    HelperShare* share = nullptr;
 
     // Everything below is (re)set by run_search.
     SearchHooks* hooks;
@@ -152,10 +176,12 @@ void search_reset(Search& search);
 
 void stopwatch_start(Stopwatch& watch);
 double stopwatch_elapsed(const Stopwatch& watch);
-double stopwatch_cpu_load(const Stopwatch& watch);
+// Processor time per thread (of threads) over real time, at most 1.
+double stopwatch_cpu_load(const Stopwatch& watch, int threads = 1);
 
 void search_update_stats(Search& search);
-// Polls clock and input; sets abort_search when the search must end.
+// Polls clock and input; sets abort_search when the search must end. In a
+// helper: publishes its counts and stops when the main thread says so.
 void periodic_check(Search& search);
 // Brings the next periodic check forward to the node that reaches the node
 // limit, if there is one; the node path itself never tests the limit.

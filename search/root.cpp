@@ -36,13 +36,16 @@ void aspiration_search(Search& s, Board& board, MoveList& list, int depth) {
 
 namespace {
 
-// The statistics are refreshed before every report, also when nobody listens.
+// The statistics are refreshed before every report, also when nobody listens;
+// a helper thread's are never reported, and its clock is not read.
 void report_current_move(Search& s) {
+    if (s.share != nullptr) return;
     search_update_stats(s);
     if (s.hooks->current_move != nullptr) s.hooks->current_move(s.hooks->context, s);
 }
 
 void report_best_line(Search& s) {
+    if (s.share != nullptr) return;
     search_update_stats(s);
     if (s.hooks->best_line != nullptr) s.hooks->best_line(s.hooks->context, s);
 }

@@ -161,5 +161,7 @@ bool hash_store(HashTable& table, std::uint64_t key, int move, int depth, int bo
 
 double hash_full_per_mille(const HashTable& table, int used) {
     if (table.size == 0) return 0.0;
+    // Threads that restamp one entry at the same moment may both count it.
+    if (used > table.size) used = table.size;
     return static_cast<double>(used) / static_cast<double>(table.size) * PER_MILLE;
 }

@@ -1,6 +1,6 @@
 // The bench: the fixed positions searched to one depth, each from the fresh
-// state of a newly started engine; the total node count is the search's
-// signature and is the same on every run.
+// state of a newly started engine; at one thread the total node count is the
+// search's signature and is the same on every run.
 #include "shell/bench.h"
 
 #include <chrono>
@@ -13,6 +13,7 @@
 #include "search/bench_positions.h"
 #include "search/driver.h"
 #include "search/records.h"
+#include "search/threads.h"
 #include "search/tt.h"
 #include "shell/options.h"
 #include "shell/position.h"
@@ -26,19 +27,27 @@ constexpr double MILLISECONDS_PER_SECOND = 1000.0;
 Board position;
 Search search;
 HashTable table;
+SearchThreads threads;
 
 }  // namespace
 
-int run_bench(const char* depth_text, const char* program, bool engine_summary) {
+int run_bench(const char* depth_text, const char* threads_text, const char* program, bool engine_summary) {
     const int depth = depth_text != nullptr ? std::atoi(depth_text) : BENCH_DEFAULT_DEPTH;
     if (depth < 1 || depth > MAX_ITERATION_DEPTH) {
         std::fprintf(stderr, "%s bench: depth must be 1 to %d\n", program, MAX_ITERATION_DEPTH);
+        return 2;
+    }
+    const int thread_count = threads_text != nullptr ? std::atoi(threads_text) : 1;
+    if (thread_count < 1 || thread_count > MAX_SEARCH_THREADS) {
+        std::fprintf(stderr, "%s bench: threads must be 1 to %d\n", program, MAX_SEARCH_THREADS);
         return 2;
     }
     // The engine's default options and table size; no reports, no input.
     options_init();
     hash_alloc(table, option_spin("Hash"));
     search.tt = &table;
+    threads_resize(threads, thread_count, &table);
+    search.threads = &threads;
     SearchHooks silent;
     const SearchSettings settings = search_settings_from_options();
     SearchLimits limits;
@@ -58,7 +67,7 @@ int run_bench(const char* depth_text, const char* program, bool engine_summary) 
         searching += std::chrono::steady_clock::now() - start;
         char move[MOVE_TEXT_SIZE];
         move_to_text(search.best.move, move, MOVE_TEXT_SIZE);
-        const long long nodes = search.stats.nodes;
+        const long long nodes = search.stats.all_nodes;
         total_nodes += nodes;
         std::printf("Position %2d: nodes %10lld bestmove %-5s  %s\n", ++number, nodes, move, fen);
     }

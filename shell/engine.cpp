@@ -32,6 +32,8 @@ void engine_init(Engine& engine) {
     board_from_fen(engine.game_board, START_FEN);
     hash_reset_empty(engine.tt);
     engine.search.tt = &engine.tt;
+    threads_shutdown(engine.threads);
+    engine.search.threads = &engine.threads;
     search_reset(engine.search);
     engine.hooks = {&engine, on_iteration_start, on_iteration_done, on_current_move, on_best_line, on_progress,
                     on_poll};
@@ -46,4 +48,9 @@ void engine_clear_tables(Engine& engine) {
     hash_clear(engine.tt);
     eval_cache_clear(engine.search.eval_cache);
     ordering_clear(engine.search.ordering);
+    // The helpers' own tables too (they are idle between searches).
+    for (auto& helper : engine.threads.helpers) {
+        eval_cache_clear(helper->search.eval_cache);
+        ordering_clear(helper->search.ordering);
+    }
 }

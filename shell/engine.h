@@ -4,6 +4,7 @@
 
 #include "board/board.h"
 #include "search/records.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 struct Engine {
@@ -22,6 +23,10 @@ struct Engine {
     // The poll runs the commands waiting on standard input; off for a harness
     // that feeds the lines itself. The search is the same either way.
     bool reads_input;
+    // The helper threads beside the search, made at the first "go" after
+    // "Threads" changes. Last, so that at the end of the process they are
+    // joined before anything they read goes away.
+    SearchThreads threads;
 };
 
 // The start-up state: the initial position, no table memory, nothing held,

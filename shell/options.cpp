@@ -73,7 +73,12 @@ int option_spin(const char* name) {
     const OptionSpec* spec = option_spec(name);
     const int value = option_int(name);
     if (spec == nullptr || spec->type != OptionType::SPIN) return value;
-    return clamp(value, spec->min, spec->max);
+    return clamp(value, spec->min, option_max(*spec));
+}
+
+int option_max(const OptionSpec& spec) {
+    if (spec.machine_max == nullptr) return spec.max;
+    return clamp(spec.machine_max(), spec.min, spec.max);
 }
 
 bool text_equal_nocase(const char* a, const char* b) {

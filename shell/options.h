@@ -4,6 +4,7 @@
 #pragma once
 
 #include "search/records.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 // A BUTTON holds no value: "setoption" presses it.
@@ -20,6 +21,9 @@ struct OptionSpec {
     // Listed in the "uci" reply. An option that is not is still accepted by
     // "setoption" and read like any other.
     bool advertised;
+    // SPIN only, if set: the maximum depends on the machine, this function's
+    // value held inside min..max.
+    int (*machine_max)() = nullptr;
 };
 
 // In the order of the "uci" reply.
@@ -39,6 +43,7 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
     {"Checks in Quiescence", OptionType::COMBO, "Always", 0, 0, {"Always", "After NullMove", "Never"}, true},
     // Empties the transposition, pawn and material tables, killers and history.
     {"Clear Hash", OptionType::BUTTON, "", 0, 0, {}, true},
+    {"Threads", OptionType::SPIN, "1", 1, MAX_SEARCH_THREADS, {}, true, hardware_threads},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 
@@ -58,6 +63,8 @@ bool option_bool(const char* name);
 int option_int(const char* name);
 // option_int held inside the option's range.
 int option_spin(const char* name);
+// The largest value of a spin option on this machine.
+int option_max(const OptionSpec& spec);
 bool text_equal_nocase(const char* a, const char* b);
 char* copy_string(const char* text);
 // Stores the value a "setoption" line gives its option. A button is not

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "search/threads.h"
 #include "shell/engine_process.h"
 
 namespace {
@@ -33,6 +35,10 @@ const std::string DEFAULT_UCI_REPLY =
     "option name SingleReply Extension type check default false\n"
     "option name Checks in Quiescence type combo default Always var Always var After NullMove var Never\n"
     "option name Clear Hash type button\n"
+    // The most threads is the machine's count of hardware threads.
+    "option name Threads type spin default 1 min 1 max " +
+    std::to_string(hardware_threads()) +
+    "\n"
     "uciok\n";
 
 // The "uci" reply with some of its lines replaced (whole lines, old -> new).
@@ -260,7 +266,8 @@ TEST(Protocol, RepliesArriveWhileInputStaysOpen) {
     std::vector<std::string> lines;
     ASSERT_TRUE(engine_send_line(engine, "uci"));
     ASSERT_TRUE(engine_read_until(engine, "uciok", ENGINE_DEFAULT_TIMEOUT_MS, &lines));
-    EXPECT_EQ(lines.size(), 17u);
+    EXPECT_EQ(lines.size(),
+              static_cast<std::size_t>(std::count(DEFAULT_UCI_REPLY.begin(), DEFAULT_UCI_REPLY.end(), '\n')));
     ASSERT_TRUE(engine_send_line(engine, "isready"));
     std::string line;
     ASSERT_TRUE(engine_read_line(engine, line));

@@ -18,7 +18,7 @@ constexpr int PV_TEXT_SIZE = 512;
 constexpr int MOVE_TEXT_SIZE = 256;
 
 double elapsed_ms(const Search& search) { return search.stats.elapsed * MILLISECONDS_PER_SECOND; }
-long long node_count(const Search& search) { return static_cast<long long>(search.stats.nodes); }
+long long node_count(const Search& search) { return static_cast<long long>(search.stats.all_nodes); }
 
 // Moves to mate from the root: positive when the side to move mates, 0 for no mate.
 int mate_distance(int value) {
@@ -70,7 +70,7 @@ void send_iteration_done(const Search& search, int depth) {
 void send_statistics(const Search& search) {
     send_line("info nodes %lld time %.0f nps %.0f cpuload %.0f", node_count(search), elapsed_ms(search),
               search.stats.nps, search.stats.cpu_load * PER_MILLE);
-    send_line("info hashfull %.0f", hash_full_per_mille(*search.tt, search.tt_used));
+    send_line("info hashfull %.0f", hash_full_per_mille(*search.tt, search.stats.all_tt_used));
 }
 
 void send_bestmove(const Search& search) {

@@ -37,7 +37,7 @@ const char* type_word(OptionType type) {
 void write_option_tail(const OptionSpec& spec, char* tail, int size) {
     tail[0] = '\0';
     if (spec.type == OptionType::SPIN)
-        std::snprintf(tail, static_cast<std::size_t>(size), " min %d max %d", spec.min, spec.max);
+        std::snprintf(tail, static_cast<std::size_t>(size), " min %d max %d", spec.min, option_max(spec));
     if (spec.type != OptionType::COMBO) return;
     int n = 0;
     for (const char* choice : spec.choices) {
@@ -71,7 +71,11 @@ void go_line(Engine& engine, char* line) { go_command(engine, line); }
 void isready_command(Engine&, char*) { send_line("readyok"); }
 void ponderhit_line(Engine& engine, char*) { ponderhit_command(engine); }
 void position_line(Engine& engine, char* line) { position_command(engine.game_board, line); }
-void quit_command(Engine&, char*) { std::exit(0); }
+// The helper threads end before the process does.
+void quit_command(Engine& engine, char*) {
+    threads_shutdown(engine.threads);
+    std::exit(0);
+}
 void setoption_line(Engine& engine, char* line) {
     const OptionSpec* button = setoption_command(line);
     if (button != nullptr && text_equal(button->name, "Clear Hash")) clear_hash_command(engine);

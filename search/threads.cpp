@@ -1,0 +1,123 @@
+// The helper threads: created and joined with the thread count, woken for
+// every search of the main thread, and stopped and waited for at its end.
+#include "search/threads.h"
+
+#include <sched.h>
+
+#include "search/driver.h"
+
+namespace {
+
+// The processors this process may run on.
+int usable_processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return hardware_threads();
+    const int count = CPU_COUNT(&set);
+    return count > 0 ? count : 1;
+}
+
+// A helper's life: wait for a search, run it, report that it is over. It
+// runs every search started after `seen`, the count when it was created (a
+// search may start before the new thread first looks).
+void helper_main(SearchThreads& threads, HelperThread& helper, std::uint64_t seen) {
+    std::unique_lock<std::mutex> lock(threads.mutex);
+    for (;;) {
+        threads.wake.wait(lock, [&] { return threads.quit || threads.generation != seen; });
+        if (threads.quit) return;
+        seen = threads.generation;
+        // The job stays unchanged until every helper has reported its end.
+        lock.unlock();
+        run_helper_search(helper.search, threads.root, threads.root_moves, threads.settings, helper.share, helper.hooks,
+                          helper.index);
+        lock.lock();
+        if (--threads.running == 0) threads.idle.notify_all();
+    }
+}
+
+}  // namespace
+
+int hardware_threads() {
+    const unsigned reported = std::thread::hardware_concurrency();
+    if (reported < 1) return 1;
+    return reported > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : static_cast<int>(reported);
+}
+
+SearchThreads::~SearchThreads() { threads_shutdown(*this); }
+
+void threads_shutdown(SearchThreads& threads) {
+    {
+        std::lock_guard<std::mutex> lock(threads.mutex);
+        threads.quit = true;
+        // A search still under way (the process ends from inside one) stops first.
+        for (auto& helper : threads.helpers) helper->share.stop.store(true, std::memory_order_relaxed);
+    }
+    threads.wake.notify_all();
+    for (auto& helper : threads.helpers) helper->thread.join();
+    threads.helpers.clear();
+    std::lock_guard<std::mutex> lock(threads.mutex);
+    threads.quit = false;
+    threads.running = 0;
+    threads.searching = 0;
+}
+
+int threads_total(const SearchThreads& threads) { return 1 + static_cast<int>(threads.helpers.size()); }
+
+void threads_resize(SearchThreads& threads, int count, HashTable* tt) {
+    if (count < 1) count = 1;
+    if (count > MAX_SEARCH_THREADS) count = MAX_SEARCH_THREADS;
+    if (count == threads_total(threads)) return;
+    threads_shutdown(threads);
+    // Every record is allocated here, never during a search.
+    const bool oversubscribed = count > usable_processors();
+    for (int i = 1; i < count; i++) {
+        auto helper = std::make_unique<HelperThread>();
+        helper->search.tt = tt;
+        search_reset(helper->search);
+        helper->index = i;
+        helper->share.yields = oversubscribed;
+        threads.helpers.push_back(std::move(helper));
+    }
+    const std::uint64_t generation = threads.generation;
+    for (auto& helper : threads.helpers) {
+        HelperThread& h = *helper;
+        h.thread = std::thread([&threads, &h, generation] { helper_main(threads, h, generation); });
+    }
+}
+
+void threads_start(SearchThreads& threads, const Board& root, const MoveList& root_moves,
+                   const SearchSettings& settings) {
+    {
+        std::lock_guard<std::mutex> lock(threads.mutex);
+        threads.root = root;
+        move_list_copy(threads.root_moves, root_moves);
+        threads.settings = settings;
+        for (auto& helper : threads.helpers) {
+            helper->share.stop.store(false, std::memory_order_relaxed);
+            helper->share.nodes.store(0, std::memory_order_relaxed);
+            helper->share.tt_used.store(0, std::memory_order_relaxed);
+        }
+        threads.running = static_cast<int>(threads.helpers.size());
+        threads.generation++;
+    }
+    threads.searching = static_cast<int>(threads.helpers.size());
+    threads.wake.notify_all();
+}
+
+void threads_stop(SearchThreads& threads) {
+    for (auto& helper : threads.helpers) helper->share.stop.store(true, std::memory_order_relaxed);
+    std::unique_lock<std::mutex> lock(threads.mutex);
+    threads.idle.wait(lock, [&] { return threads.running == 0; });
+}
+
+std::int64_t threads_nodes(const SearchThreads& threads) {
+    std::int64_t nodes = 0;
+    for (const auto& helper : threads.helpers) nodes += helper->share.nodes.load(std::memory_order_relaxed);
+    return nodes;
+}
+
+int threads_tt_used(const SearchThreads& threads) {
+    int used = 0;
+    for (const auto& helper : threads.helpers) used += helper->share.tt_used.load(std::memory_order_relaxed);
+    return used;
+}

@@ -1,0 +1,253 @@
+// Searches with helper threads: a legal best move and a line of legal moves
+// at every thread count, every limit ends every thread, one thread after more
+// is the single-threaded search node for node, and many short searches leave
+// no thread and no memory behind.
+#include "search/threads.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "board/make_move.h"
+#include "movegen/legal_move.h"
+#include "movegen/move_list.h"
+#include "search/bench_positions.h"
+#include "search/driver.h"
+#include "search/records.h"
+#include "search/search_test_support.h"
+#include "search/tt.h"
+
+namespace {
+
+// A search record, a table and helper threads of the test's own.
+struct ThreadedSearch {
+    HashTable table{};
+    Search search{};
+    SearchHooks hooks{};
+    SearchThreads threads;
+};
+
+ThreadedSearch& state() {
+    static ThreadedSearch s;
+    return s;
+}
+
+ThreadedSearch& start(int thread_count) {
+    ThreadedSearch& s = state();
+    options_init();
+    hash_alloc(s.table, option_spin("Hash"));
+    hash_clear(s.table);
+    s.search.tt = &s.table;
+    s.search.threads = &s.threads;
+    s.hooks = SearchHooks{};
+    threads_resize(s.threads, thread_count, &s.table);
+    return s;
+}
+
+void search(ThreadedSearch& s, const Board& board, const SearchLimits& limits) {
+    run_search(s.search, board, limits, search_settings_from_options(), s.hooks);
+}
+
+SearchLimits depth_limits(int depth) {
+    SearchLimits limits;
+    limits.depth_limited = true;
+    limits.depth_limit = depth;
+    return limits;
+}
+
+bool in_list(const MoveList& list, int move) {
+    for (int i = 0; i < list.count; i++) {
+        if (list.moves[i] == move) return true;
+    }
+    return false;
+}
+
+// Every helper has finished its search and published its final counts, and
+// the main thread's statistics include them.
+void expect_all_finished(const ThreadedSearch& s) {
+    EXPECT_EQ(s.threads.running, 0);
+    std::int64_t helper_nodes = 0;
+    for (const auto& helper : s.threads.helpers) {
+        EXPECT_EQ(helper->share.nodes.load(), helper->search.stats.nodes);
+        helper_nodes += helper->search.stats.nodes;
+    }
+    if (threads_searching(s.threads)) {
+        EXPECT_EQ(s.search.stats.all_nodes, s.search.stats.nodes + helper_nodes);
+    } else {
+        EXPECT_EQ(s.search.stats.all_nodes, s.search.stats.nodes);
+    }
+}
+
+int live_threads() {
+    int count = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) return -1;
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] != '.') count++;
+    }
+    closedir(tasks);
+    return count;
+}
+
+long resident_kilobytes() {
+    long pages = 0, resident = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return -1;
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = -1;
+    std::fclose(statm);
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+TEST(Threads, BestMoveAndLineAreLegalAtEveryThreadCount) {
+    static Board board, line_board;
+    for (int thread_count : {2, 3, 4, 8}) {
+        ThreadedSearch& s = start(thread_count);
+        ASSERT_EQ(threads_total(s.threads), thread_count);
+        for (int i = 0; i < static_cast<int>(std::size(BENCH_POSITIONS)); i += 3) {
+            const char* fen = BENCH_POSITIONS[i];
+            SCOPED_TRACE(std::string(fen) + " threads " + std::to_string(thread_count));
+            board_from_fen(board, fen);
+            search(s, board, depth_limits(5));
+            expect_all_finished(s);
+            MoveList legal;
+            gen_legal_moves(board, legal);
+            if (legal.count == 0) {
+                EXPECT_EQ(s.search.best.move, MOVE_NONE);
+                continue;
+            }
+            ASSERT_TRUE(in_list(legal, s.search.best.move)) << move_text(s.search.best.move);
+            EXPECT_EQ(s.search.best.pv[0], s.search.best.move);
+            EXPECT_EQ(s.search.best.depth, 5);
+            // The line is a sequence of legal moves from the root.
+            line_board = board;
+            for (int ply = 0; ply < PV_SIZE && s.search.best.pv[ply] != MOVE_NONE; ply++) {
+                const int move = s.search.best.pv[ply];
+                MoveList replies;
+                gen_legal_moves(line_board, replies);
+                ASSERT_TRUE(in_list(replies, move)) << "ply " << ply << " " << move_text(move);
+                UndoRecord undo;
+                make_move(line_board, undo, move);
+            }
+        }
+    }
+}
+
+// The limits a "go" can set, and a "stop" and a "ponderhit" from the main
+// thread's poll: each ends the search with every helper finished.
+TEST(Threads, EveryLimitEndsEveryThread) {
+    static Board board;
+    board_from_fen(board, BENCH_POSITIONS[8]);
+    ThreadedSearch& s = start(4);
+
+    SearchLimits time_limit;
+    time_limit.time_limited = true;
+    time_limit.time_limit = 0.05;
+    SearchLimits node_limit;
+    node_limit.nodes_limited = true;
+    node_limit.node_limit = 150000;
+    SearchLimits pondering;  // no limit until "ponderhit"
+    pondering.time_limit = 0.0;
+    SearchLimits infinite;
+    struct Case {
+        const char* name;
+        SearchLimits limits;
+        void (*poll)(void*, Search&);
+    };
+    const Case cases[] = {
+        {"depth", depth_limits(6), nullptr},
+        {"time", time_limit, nullptr},
+        {"nodes", node_limit, nullptr},
+        {"stop", infinite, [](void*, Search& search) { search.control.stop_requested = true; }},
+        {"ponderhit", pondering, [](void*, Search& search) { search.control.time_limited = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.hooks.poll = c.poll;
+        search(s, board, c.limits);
+        EXPECT_TRUE(s.search.iteration_done);
+        EXPECT_NE(s.search.best.move, MOVE_NONE);
+        expect_all_finished(s);
+        EXPECT_TRUE(threads_searching(s.threads));
+    }
+    // The node limit counts the main thread's nodes.
+    s.hooks.poll = nullptr;
+    search(s, board, node_limit);
+    EXPECT_GE(s.search.stats.nodes, node_limit.node_limit);
+    EXPECT_GT(s.search.stats.all_nodes, s.search.stats.nodes);
+}
+
+// One thread after a search with more, the table cleared: the search of one
+// thread with no helper threads at all, node for node.
+TEST(Threads, OneThreadAgainIsTheSingleThreadedSearch) {
+    static Board board;
+    std::vector<SearchOutcome> alone;
+    search_test_start();
+    for (int i = 0; i < static_cast<int>(std::size(BENCH_POSITIONS)); i += 4)
+        alone.push_back(search_position(BENCH_POSITIONS[i], 6));
+
+    for (int helpers_first : {4, 2}) {
+        ThreadedSearch& s = start(helpers_first);
+        board_from_fen(board, BENCH_POSITIONS[0]);
+        search(s, board, depth_limits(6));
+        threads_resize(s.threads, 1, &s.table);
+        EXPECT_EQ(live_threads(), 1);
+        for (int i = 0, k = 0; i < static_cast<int>(std::size(BENCH_POSITIONS)); i += 4, k++) {
+            SCOPED_TRACE(BENCH_POSITIONS[i]);
+            board_from_fen(board, BENCH_POSITIONS[i]);
+            hash_clear(s.table);
+            search(s, board, depth_limits(6));
+            EXPECT_EQ(s.search.stats.nodes, alone[k].nodes);
+            EXPECT_EQ(s.search.stats.all_nodes, alone[k].nodes);
+            EXPECT_EQ(s.search.best.move, alone[k].best_move);
+            EXPECT_EQ(s.search.best.value, alone[k].best_value);
+        }
+    }
+}
+
+// Many very short searches at eight threads, and changes of the count: the
+// threads are the ones the count asks for, no more, and memory stays put.
+TEST(Threads, ThousandShortSearchesLeaveNothingBehind) {
+    // The positions whose one-ply search is shortest: on a small machine the
+    // helpers share the cores with the main thread, and the whole test costs
+    // a multiple of the main thread's searches.
+    constexpr std::int64_t SHORT_SEARCH_NODES = 300;
+    static Board boards[std::size(BENCH_POSITIONS)];
+    int short_count = 0;
+    ThreadedSearch& s = start(1);
+    for (const char* fen : BENCH_POSITIONS) {
+        board_from_fen(boards[short_count], fen);
+        search(s, boards[short_count], depth_limits(1));
+        if (s.search.stats.nodes <= SHORT_SEARCH_NODES && s.search.root_list.count > 1) short_count++;
+    }
+    ASSERT_GE(short_count, 10);
+
+    threads_resize(s.threads, 8, &s.table);
+    ASSERT_EQ(live_threads(), 8);
+    constexpr int SEARCHES = 1000;
+    constexpr int WARM_UP = 100;
+    constexpr long GROWTH_ALLOWED_KB = 1024;
+    long resident_after_warm_up = 0;
+    for (int i = 0; i < SEARCHES; i++) {
+        if (i == WARM_UP) resident_after_warm_up = resident_kilobytes();
+        search(s, boards[i % short_count], depth_limits(1));
+        ASSERT_EQ(s.threads.running, 0) << "search " << i;
+        ASSERT_TRUE(threads_searching(s.threads));
+    }
+    EXPECT_EQ(live_threads(), 8);
+    EXPECT_LE(resident_kilobytes() - resident_after_warm_up, GROWTH_ALLOWED_KB);
+
+    for (int count : {3, 8, 1, 5, 5, 2, 8}) {
+        threads_resize(s.threads, count, &s.table);
+        EXPECT_EQ(live_threads(), count);
+        search(s, boards[0], depth_limits(2));
+        expect_all_finished(s);
+    }
+    threads_shutdown(s.threads);
+    EXPECT_EQ(live_threads(), 1);
+}
+
+}  // namespace
