@@ -45,8 +45,10 @@ void order_root_moves(Search& search, MoveList& list, const Board& board) {
 
 }  // namespace
 
-void run_search(Search& search, const Board& root, const SearchLimits& limits, const SearchSettings& settings,
-                SearchHooks& hooks) {
+// Never inlined, so that a profiler can count the search alone by this
+// function (the README's callgrind measure toggles on it).
+[[gnu::noinline]] void run_search(Search& search, const Board& root, const SearchLimits& limits,
+                                  const SearchSettings& settings, SearchHooks& hooks) {
     search_reset(search);
     search.hooks = &hooks;
     search.limits = limits;

@@ -9,7 +9,7 @@
 
 struct Engine {
     Board game_board;   // replaced by "position"; a search works on its own copy
-    HashTable tt;       // allocated by the first "go", never resized
+    HashTable tt;       // allocated by the first "go"; a changed "Hash" gives a new one at the next "go"
     Search search;      // the search of the last "go"; its record outlives it for the reports
     SearchHooks hooks;  // the reports and the input poll below, with this record as context
     bool searching;     // a "go" is running: a nested "go" from the poll is ignored
