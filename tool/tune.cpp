@@ -288,7 +288,7 @@ std::string modern_weights_source(const std::vector<double>& weights, const std:
 int tool_tune(int argc, char** argv) {
     const char* usage =
         "usage: korvel-tool tune <data file> [--epochs N] [--rate R] [--l2 L] [--threads N] [--validation PERCENT] "
-        "[--freeze GROUP,...] [--output FILE]\n"
+        "[--check EPOCHS] [--freeze GROUP,...] [--output FILE]\n"
         "  data lines: <FEN> | <result>, the result 1.0, 0.5 or 0.0 from White's point of view\n";
     if (argc < 1) {
         std::fputs(usage, stderr);
@@ -305,6 +305,8 @@ int tool_tune(int argc, char** argv) {
             settings.epochs = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--rate") == 0 && has_value)
             settings.rate = std::atof(argv[++i]);
+        else if (std::strcmp(argv[i], "--check") == 0 && has_value)
+            settings.check_every = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--l2") == 0 && has_value)
             settings.l2 = std::atof(argv[++i]);
         else if (std::strcmp(argv[i], "--threads") == 0 && has_value)
@@ -323,8 +325,8 @@ int tool_tune(int argc, char** argv) {
             return 2;
         }
     }
-    if (settings.epochs < 0 || settings.rate <= 0 || settings.l2 < 0 || settings.threads < 1 || settings.threads > 64 ||
-        validation_percent < 0 || validation_percent > 50) {
+    if (settings.epochs < 0 || settings.rate <= 0 || settings.l2 < 0 || settings.check_every < 1 ||
+        settings.threads < 1 || settings.threads > 64 || validation_percent < 0 || validation_percent > 50) {
         std::fputs(usage, stderr);
         return 2;
     }
