@@ -64,8 +64,23 @@ void set_option(const char* name, const char* value) {
 
 bool begins_with(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
 
+bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The line as the command handler reads it: every white-space character a
+// blank, except in a "setoption" value after its "value" word.
+std::string as_handled(std::string line) {
+    const bool setoption = line.rfind("setoption", 0) == 0 && line.size() > 9 && is_white(line[9]);
+    for (std::size_t i = 0; i < line.size(); i++) {
+        if (!is_white(line[i])) continue;
+        line[i] = ' ';
+        if (setoption && i >= 5 && line.compare(i - 5, 5, "value") == 0) break;
+    }
+    return line;
+}
+
 // Whether "go" stops with its missing-argument message: a keyword that takes
-// an argument is the last word. Words are split at blanks only.
+// an argument is the last word. Words are split at blanks (the handler has
+// turned all white space into blanks).
 bool go_lacks_argument(const std::string& line) {
     static const char* const WITH_ARGUMENT[] = {"binc",     "btime", "depth", "mate", "movestogo",
                                                 "movetime", "nodes", "winc",  "wtime"};
@@ -145,10 +160,11 @@ void run_line(std::string line) {
     if (trace_lines) std::fprintf(stderr, "> %.2000s\n", line.c_str());
     if (line == "quit") return;  // would end the process; its meaning is tested elsewhere
     if (!text_equal(option_value("LogFile"), FUZZ_LOG_FILE)) set_option("LogFile", FUZZ_LOG_FILE);
+    const std::string handled = as_handled(line);
 
-    if (begins_with(line, "position ")) {
+    if (begins_with(handled, "position ")) {
         std::string fen;
-        const bool has_fen = position_fen(line, fen);
+        const bool has_fen = position_fen(handled, fen);
         const bool finished = execute_trapped(line);
         // A FEN is refused when malformed, and also when the side that has
         // just moved is in check.
@@ -171,8 +187,8 @@ void run_line(std::string line) {
     }
 
     board_before = game_board;
-    if (begins_with(line, "go ")) {
-        if (go_lacks_argument(line)) {
+    if (begins_with(handled, "go ") || handled == "go") {
+        if (go_lacks_argument(handled)) {
             if (execute_trapped(line) || fatal_trap_message != MISSING_ARGUMENT)
                 fault("missing go argument not fatal", line);
             return;

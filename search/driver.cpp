@@ -105,6 +105,12 @@ void order_root_moves(Search& search, MoveList& list, const Board& board) {
         if (search.limits.nodes_limited && search.stats.nodes >= search.limits.node_limit) break;
     }
     if (helped) threads_stop(*search.threads);
+    // Stopped before the root recorded any line: the first root move in its order.
+    if (search.best.move == MOVE_NONE && search.root_list.count > 0) {
+        search.best.move = search.root_list.moves[0];
+        search.best.pv[0] = static_cast<Move>(search.best.move);
+        search.best.pv[1] = MOVE_NONE;
+    }
     search_update_stats(search);
 }
 

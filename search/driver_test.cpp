@@ -113,21 +113,38 @@ TEST_F(DriverTest, ReportsArriveInOrderAndLeaveTheSearchUnchanged) {
     }
 }
 
-TEST_F(DriverTest, StopFromThePollEndsTheSearchAtOnce) {
+TEST_F(DriverTest, StopFromThePollEndsTheSearchAtOnceInAnyIteration) {
     Recorder recorder;
     recorder.on_poll = [](Recorder&, Search& s) { s.control.stop_requested = true; };
     SearchHooks hooks = recording_hooks(recorder);
     const Outcome stopped = run(KIWIPETE, depth_limit(MAX_ITERATION_DEPTH), hooks);
-    // The first poll came after a completed iteration, so it ended the search,
-    // and not one node was counted after it.
+    // The first poll ended the search, and not one node was counted after it.
     EXPECT_EQ(recorder.polls, 1);
     EXPECT_GE(recorder.nodes_at_first_poll, CHECK_PERIOD);
     EXPECT_EQ(stopped.nodes, recorder.nodes_at_first_poll);
-    ASSERT_FALSE(recorder.done.empty());
-    EXPECT_LT(recorder.done.back(), MAX_ITERATION_DEPTH);
     // The abandoned iteration had started but was not reported done.
     EXPECT_EQ(recorder.started.size(), recorder.done.size() + 1);
-    EXPECT_NE(stopped.best_move, MOVE_NONE);
+    const Search& search = test_search().search;
+    bool listed = false;
+    for (int i = 0; i < search.root_list.count; i++) listed = listed || search.root_list.moves[i] == stopped.best_move;
+    EXPECT_TRUE(listed);
+}
+
+TEST_F(DriverTest, StopBeforeAnyRootMoveIsScoredGivesTheFirstRootMove) {
+    // Sixteen queens: the first root move's quiescence search alone runs far
+    // past the first poll.
+    Recorder recorder;
+    recorder.on_poll = [](Recorder&, Search& s) { s.control.stop_requested = true; };
+    SearchHooks hooks = recording_hooks(recorder);
+    const Outcome stopped = run("rnbqkbnr/qqqqqqqq/8/8/8/8/QQQQQQQQ/RNBQKBNR w - - 0 1", depth_limit(1), hooks);
+    const Search& search = test_search().search;
+    EXPECT_EQ(recorder.polls, 1);
+    EXPECT_TRUE(recorder.best_depths.empty());
+    EXPECT_TRUE(recorder.done.empty());
+    ASSERT_GT(search.root_list.count, 1);
+    EXPECT_EQ(stopped.best_move, search.root_list.moves[0]);
+    EXPECT_EQ(search.best.pv[0], search.root_list.moves[0]);
+    EXPECT_EQ(search.best.pv[1], MOVE_NONE);
 }
 
 TEST_F(DriverTest, PonderhitFromThePollSwitchesTheTimeLimitOn) {
@@ -143,14 +160,31 @@ TEST_F(DriverTest, PonderhitFromThePollSwitchesTheTimeLimitOn) {
     const Outcome pondering = run(KIWIPETE, limits, hooks);
     EXPECT_GE(recorder.polls, 1);
     EXPECT_EQ(recorder.done.back(), KIWIPETE_POLLING_DEPTH);
-    // ...with it, the spent time limit ends the search at that poll.
-    Recorder hit;
-    hit.on_poll = [](Recorder&, Search& s) { s.control.time_limited = true; };
+    // ...with it, the spent time limit ends the search once an iteration is
+    // complete: at the first poll after it...
+    struct Hit : Recorder {
+        std::int64_t nodes_at_last_poll = -1;
+    };
+    Hit hit;
+    hit.on_poll = [](Recorder& r, Search& s) {
+        s.control.time_limited = true;
+        static_cast<Hit&>(r).nodes_at_last_poll = s.stats.nodes;
+    };
     SearchHooks hit_hooks = recording_hooks(hit);
     const Outcome ended = run(KIWIPETE, limits, hit_hooks);
-    EXPECT_EQ(hit.polls, 1);
-    EXPECT_EQ(ended.nodes, hit.nodes_at_first_poll);
+    // (or at the end of that iteration, with no time left for another).
+    EXPECT_EQ(hit.done.size(), 1u);
+    EXPECT_GE(ended.nodes, hit.nodes_at_last_poll);
     EXPECT_LT(ended.nodes, pondering.nodes);
+    // ...or at the very first poll once the first iteration's own limit has passed.
+    limits.first_iteration_limit = 0.0;
+    Hit early;
+    early.on_poll = hit.on_poll;
+    SearchHooks early_hooks = recording_hooks(early);
+    const Outcome cut = run(KIWIPETE, limits, early_hooks);
+    EXPECT_EQ(early.polls, 1);
+    EXPECT_EQ(cut.nodes, early.nodes_at_first_poll);
+    EXPECT_NE(cut.best_move, MOVE_NONE);
 }
 
 // A second search, on records and a table of its own, run to the end inside
@@ -171,7 +205,8 @@ TEST_F(DriverTest, TwoSearchesAtOnceDoNotShareState) {
     const Outcome alone = run(KIWIPETE, depth_limit(KIWIPETE_POLLING_DEPTH), none);
 
     Recorder recorder;
-    recorder.on_poll = [](Recorder&, Search&) {
+    recorder.on_poll = [](Recorder& r, Search&) {
+        if (r.polls > 1) return;
         SearchHooks quiet;
         hash_clear(other_table);
         run_search(other, other_root, depth_limit(6), search_settings_from_options(), quiet);

@@ -37,7 +37,7 @@ void search_reset(Search& search) {
     search.abort_search = false;
     search.iteration_done = false;
     search.control = {false, false};
-    search.poll = {CHECK_PERIOD, CHECK_PERIOD, 0.0};
+    search.poll = {CHECK_PERIOD, CHECK_PERIOD, 0.0, 0.0};
     search.stats = {0, 0, 0.0, 0.0, 0.0, 0};
     search.tt_used = 0;
     search.current_move = 0;
@@ -99,6 +99,17 @@ void send_progress(Search& search) {
     }
 }
 
+bool search_must_end(const Search& search) {
+    const SearchControl& control = search.control;
+    if (control.stop_requested) return true;
+    const SearchLimits& limits = search.limits;
+    if (search.iteration_done && limits.nodes_limited && search.stats.nodes >= limits.node_limit) return true;
+    if (!control.time_limited) return false;
+    const double elapsed = search.stats.elapsed;
+    if (search.iteration_done) return elapsed >= limits.time_limit;
+    return limits.first_iteration_limit >= 0.0 && elapsed >= limits.first_iteration_limit;
+}
+
 }  // namespace
 
 void periodic_check(Search& search) {
@@ -110,16 +121,29 @@ void periodic_check(Search& search) {
         if (share.yields) std::this_thread::yield();
         return;
     }
-    send_progress(search);
-    if (search.hooks->poll != nullptr) search.hooks->poll(search.hooks->context, search);
-    const SearchControl& control = search.control;
-    const SearchLimits& limits = search.limits;
-    const bool out_of_nodes = limits.nodes_limited && search.stats.nodes >= limits.node_limit;
-    if (search.iteration_done &&
-        (control.stop_requested || (control.time_limited && search.stats.elapsed >= limits.time_limit) || out_of_nodes))
+    // Polling waits for the clock; the node limit does not.
+    if (stopwatch_elapsed(search.stopwatch) >= search.poll.next_poll_time) {
+        send_progress(search);
+        search.poll.next_poll_time = search.stats.elapsed + POLL_INTERVAL;
+        if (search.hooks->poll != nullptr) search.hooks->poll(search.hooks->context, search);
+    }
+    if (search_must_end(search))
         search.abort_search = true;
     else
         schedule_node_limit_check(search);
+}
+
+bool node_check_due(Search& search) {
+    if (search.abort_search) {
+        search.stats.nodes--;
+        return true;
+    }
+    search.poll.check_countdown += search.poll.check_period;
+    periodic_check(search);
+    // The countdown stays run out, so that every node on the way back up
+    // comes here and gives up at once.
+    if (search.abort_search) search.poll.check_countdown = 0;
+    return search.abort_search;
 }
 
 void schedule_node_limit_check(Search& search) {

@@ -19,7 +19,11 @@
 struct HashTable;
 struct SearchThreads;
 
-inline constexpr int CHECK_PERIOD = 100000;       // nodes between two periodic checks
+// Nodes between two periodic checks. Each check reads the clock, and polls
+// only once POLL_INTERVAL has passed: nodes come at very different rates
+// (a quiescence search among many queens is slow), the clock does not.
+inline constexpr int CHECK_PERIOD = 256;
+inline constexpr double POLL_INTERVAL = 0.0005;   // seconds; once per tick of the millisecond clock
 inline constexpr double PROGRESS_INTERVAL = 1.0;  // seconds between progress lines
 inline constexpr int MAX_ROOT_MOVES = 256;        // more than any position has legal moves
 
@@ -47,6 +51,10 @@ struct SearchLimits {
     // own order). None, or none of them legal: every move.
     int root_move_count = 0;
     Move root_moves[MAX_ROOT_MOVES] = {};
+    // While the time limit applies, the first iteration too is cut once this
+    // many seconds have passed (a longer wait would lose on time or overrun a
+    // fixed move time); negative: the first iteration always completes.
+    double first_iteration_limit = -1.0;
 };
 
 enum class NullMoveMode { ALWAYS, FAIL_HIGH, NEVER };
@@ -76,6 +84,7 @@ struct SearchControl {
 struct PollCounters {
     int check_countdown;  // nodes left until the next check
     int check_period;
+    double next_poll_time;      // elapsed seconds from which the next check polls
     double last_progress_time;  // elapsed seconds at the last progress lines
 };
 
@@ -180,8 +189,10 @@ double stopwatch_elapsed(const Stopwatch& watch);
 double stopwatch_cpu_load(const Stopwatch& watch, int threads = 1);
 
 void search_update_stats(Search& search);
-// Polls clock and input; sets abort_search when the search must end. In a
-// helper: publishes its counts and stops when the main thread says so.
+// Polls clock and input; sets abort_search when the search must end: on
+// "stop" at any time, on the time or node limit once an iteration is
+// complete, and past first_iteration_limit before that. In a helper:
+// publishes its counts and stops when the main thread says so.
 void periodic_check(Search& search);
 // Brings the next periodic check forward to the node that reaches the node
 // limit, if there is one; the node path itself never tests the limit.
@@ -191,4 +202,16 @@ void schedule_node_limit_check(Search& search);
 inline void count_node(Search& search) {
     search.stats.nodes++;
     search.poll.check_countdown--;
+}
+
+// The part of node_check past the countdown.
+bool node_check_due(Search& search);
+
+// Called at every main and quiescence node after count_node: the periodic
+// check once the countdown has run out. True when the search is abandoned;
+// from then on it is true at every node, which returns at once, uncounted.
+inline bool node_check(Search& search) {
+    if (search.poll.check_countdown > 0) [[likely]]
+        return false;
+    return node_check_due(search);
 }

@@ -130,17 +130,12 @@ int alpha_beta_search(Search& s, Board& board, int alpha, int beta, int depth, i
     // The horizon: quiescence counts its own node.
     if (depth <= 0) return quiescence_search(s, board, alpha, beta, height, pv, s.settings.checks_at_depth_zero);
 
-    // Count the node; poll at full nodes only. A helper thread's check is
-    // only a look at the stop signal and happens at any node, so that it
-    // stops soon after the main thread.
+    // Count the node, and check at every node: the main thread polls, a
+    // helper looks at the stop signal.
     const bool full_node = depth >= FULL_NODE_DEPTH || node_kind == NODE_PV;
     count_node(s);
     pv[0] = MOVE_NONE;
-    if (s.poll.check_countdown <= 0 && (full_node || s.share != nullptr)) {
-        s.poll.check_countdown += s.poll.check_period;
-        periodic_check(s);
-        if (s.abort_search) return 0;
-    }
+    if (node_check(s)) return 0;
 
     if (is_draw(board)) return 0;
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "board/make_move.h"
@@ -168,7 +169,10 @@ TEST(Threads, EveryLimitEndsEveryThread) {
         SCOPED_TRACE(c.name);
         s.hooks.poll = c.poll;
         search(s, board, c.limits);
-        EXPECT_TRUE(s.search.iteration_done);
+        // "stop" ends even the first iteration; the others wait for it.
+        if (std::string(c.name) != "stop") {
+            EXPECT_TRUE(s.search.iteration_done);
+        }
         EXPECT_NE(s.search.best.move, MOVE_NONE);
         expect_all_finished(s);
         EXPECT_TRUE(threads_searching(s.threads));

@@ -50,7 +50,7 @@ char* console_read_line(std::size_t& pin) {
                 fatal_error("my_file_read_line(): fgets(): %s\n", std::strerror(console_input.error));
             case LineStatus::END:
             case LineStatus::NOT_YET:  // not with a wait
-                std::exit(0);
+                return nullptr;
         }
     }
 }
@@ -88,4 +88,10 @@ bool stdin_has_input() {
                 return true;
         }
     }
+}
+
+const char* console_waiting_line() {
+    char* text = nullptr;
+    std::size_t length = 0;
+    return line_reader_find(console_input, false, text, length) == LineStatus::LINE ? text : nullptr;
 }

@@ -23,7 +23,17 @@ void on_progress(void*, const Search& search) { send_statistics(search); }
 void on_poll(void* context, Search& search) {
     Engine& engine = engine_of(context);
     // After a "stop" nothing more is read until the search is over.
-    while (engine.reads_input && !search.control.stop_requested && stdin_has_input()) handle_command(engine);
+    while (engine.reads_input && !search.control.stop_requested && !engine.input_deferred && stdin_has_input()) {
+        // A "go" behind a search that ends by itself waits for that end, as
+        // with a reader that takes one line at a time, so that every "go" of
+        // a script is answered in order. A held search ignores it.
+        const char* next = console_waiting_line();
+        if (next != nullptr && !engine.hold_bestmove && command_is_go(next)) {
+            engine.input_deferred = true;
+            return;
+        }
+        handle_command(engine);
+    }
 }
 
 }  // namespace
@@ -42,6 +52,8 @@ void engine_init(Engine& engine) {
     engine.hold_bestmove = false;
     engine.bestmove_pending = false;
     engine.reads_input = true;
+    engine.quit_requested = false;
+    engine.input_deferred = false;
 }
 
 void engine_clear_tables(Engine& engine) {

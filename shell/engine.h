@@ -23,6 +23,12 @@ struct Engine {
     // The poll runs the commands waiting on standard input; off for a harness
     // that feeds the lines itself. The search is the same either way.
     bool reads_input;
+    // "quit" or the end of input came during a search: the search stops as on
+    // "stop", sends its best move, and then the process ends.
+    bool quit_requested;
+    // A "go" is waiting behind the running search, which ends by itself: no
+    // more input is read until the search is over.
+    bool input_deferred;
     // The helper threads beside the search, made at the first "go" after
     // "Threads" changes. Last, so that at the end of the process they are
     // joined before anything they read goes away.

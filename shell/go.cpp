@@ -25,10 +25,17 @@ namespace {
 
 constexpr int DEFAULT_MOVES_TO_GO = 30;
 constexpr double TIME_RESERVE = 1.0;  // seconds always kept on the clock
+// The first iteration is cut only this close to the end of the own clock:
+// room for the reply to reach the GUI.
+constexpr double REPLY_MARGIN = 0.05;
+// Nor ever before this many seconds, so that a zero "movetime" or clock
+// still completes the first iteration of a real position (milliseconds).
+constexpr double FIRST_ITERATION_MINIMUM = 0.02;
 constexpr double SECONDS_PER_MILLISECOND = 0.001;
 constexpr int DECIMAL = 10;
 
-bool is_blank(char c) { return c == ' '; }
+// Words are split at any white space, as everywhere in the protocol.
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\n'; }
 
 // The next word at or after *cursor: its start and length; false at the end.
 bool next_word(const char*& cursor, const char*& word, int& length) {
@@ -184,6 +191,13 @@ SearchLimits go_limits(const GoParameters& p, int side) {
         limits.time_limited = true;
         limits.time_limit = go_time_limit(time, inc, p.movestogo);
     }
+    if (limits.time_limited) {
+        // The first iteration goes on until a longer wait would overrun the
+        // move time or lose on time, whichever comes first.
+        double first = p.movetime >= 0.0 ? p.movetime : time - REPLY_MARGIN;
+        if (p.movetime >= 0.0 && time >= 0.0 && time - REPLY_MARGIN < first) first = time - REPLY_MARGIN;
+        limits.first_iteration_limit = first > FIRST_ITERATION_MINIMUM ? first : FIRST_ITERATION_MINIMUM;
+    }
     // The limit stays computed for a later "ponderhit".
     if (p.infinite || p.ponder) limits.time_limited = false;
 
@@ -220,6 +234,7 @@ void go_command(Engine& engine, const char* line) {
     engine.searching = true;
     run_search(engine.search, engine.game_board, limits, search_settings_from_options(), engine.hooks);
     engine.searching = false;
+    engine.input_deferred = false;
 
     if (engine.hold_bestmove)
         engine.bestmove_pending = true;

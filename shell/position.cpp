@@ -15,6 +15,14 @@ bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\
 }  // namespace
 
 bool play_move_text(Board& board, const char* token, int length) {
+    // Some GUIs send the promotion letter in upper case.
+    constexpr int PROMOTION_TOKEN_LENGTH = 5;
+    char lowered[PROMOTION_TOKEN_LENGTH];
+    if (length == PROMOTION_TOKEN_LENGTH && token[4] >= 'A' && token[4] <= 'Z') {
+        std::memcpy(lowered, token, PROMOTION_TOKEN_LENGTH);
+        lowered[4] = static_cast<char>(token[4] - 'A' + 'a');
+        token = lowered;
+    }
     const int move = move_from_token(token, length, board);
     if (move == MOVE_NONE || !move_is_legal(board, move)) return false;
     UndoRecord undo;

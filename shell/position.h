@@ -7,7 +7,8 @@
 void position_command(Board& game_board, const char* line);
 
 // Plays one move token of length characters if it is a legal move of the
-// board; false (board unchanged) otherwise. Keeps the key history bounded.
+// board (a promotion letter may be in upper case); false (board unchanged)
+// otherwise. Keeps the key history bounded.
 bool play_move_text(Board& board, const char* token, int length);
 // Plays the blank-separated move tokens of a text up to the first one that is
 // not a legal move; the position reached so far stays.

@@ -169,6 +169,11 @@ std::vector<Scenario> scenarios() {
          "info string LogFile /dev/stdin is not a regular file; nothing is logged\nreadyok\n"
          "info string LogFile . is not a regular file; nothing is logged\nreadyok\n"
          "info string LogFile . is not a regular file; nothing is logged\nreadyok\n"},
+        {"words split at any white space; a setoption value after its value word is kept as sent",
+         "setoption\tname\vHash\fvalue\t8\nsetoption name LogFile value my\tgame.log\r\nisready\t\nuci\r\n",
+         uci_reply_with({{HASH_16, "option name Hash type spin default 8 min 1 max 1024"},
+                         {"option name LogFile type string default korvel.log",
+                          "option name LogFile type string default my\tgame.log"}})},
         {"a line of binary bytes, NUL included, is ignored",
          std::string("\x01\x02\xff\xfe\x00uci\x1b[0m\x7f\n", 14) + "isready\n", "readyok\n"},
         {"a 100,000-character line is ignored", std::string(100000, 'x') + "\nisready\n", "readyok\n"},

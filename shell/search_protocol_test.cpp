@@ -43,10 +43,12 @@ const std::string MARK = "#mark";
 const char* const SINGLE_MOVE_FEN = "7r/8/8/8/8/1pk5/8/K7 w - - 0 1";  // only Ka1-b1
 const char* const MATED_FEN = "r1bqkbnr/pppp1Qpp/2n5/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 4";
 const char* const STALEMATE_FEN = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+// Sixteen queens: the first iteration takes minutes.
+const char* const QUEENS_FEN = "rnbqkbnr/qqqqqqqq/8/8/8/8/QQQQQQQQ/RNBQKBNR w - - 0 1";
 
 // One step of a scripted session.
 struct Action {
-    enum Kind { SEND, SEND_RAW, WAIT_FOR, IDLE, MARK_HERE, CLOSE_INPUT } kind;
+    enum Kind { SEND, SEND_RAW, WAIT_FOR, IDLE, MARK_HERE, CLOSE_INPUT, WAIT_EXIT } kind;
     std::string text;
     int ms = 0;
 };
@@ -57,6 +59,8 @@ Action wait_for(std::string prefix) { return {Action::WAIT_FOR, std::move(prefix
 Action idle(int ms) { return {Action::IDLE, "", ms}; }
 Action mark() { return {Action::MARK_HERE, ""}; }
 Action close_input() { return {Action::CLOSE_INPUT, ""}; }
+// Waits for the engine to end by itself, its input still open.
+Action wait_exit() { return {Action::WAIT_EXIT, ""}; }
 
 struct Transcript {
     std::vector<std::string> lines;  // output lines in order, with MARK where the script marked
@@ -98,6 +102,9 @@ Transcript run_script(const std::vector<Action>& actions, const EngineStart& sta
                 break;
             case Action::CLOSE_INPUT:
                 engine_close_input(engine);
+                break;
+            case Action::WAIT_EXIT:
+                if (engine_wait(engine, SEARCH_TIMEOUT_MS).timed_out) t.timeouts.push_back("exit");
                 break;
         }
     }
@@ -386,19 +393,104 @@ std::vector<Scenario> protocol_scenarios() {
              EXPECT_EQ(count_before_mark(t, "readyok"), 1);
              expect_one_bestmove_after_mark(t);
          }},
-        {"quit during a search exits without a bestmove",
-         {send("position startpos"), send("go infinite"), idle(200), send("quit")},
+        {"quit during a search stops it, sends its best move, then exits with the input still open",
+         {send("position startpos"), send("go infinite"), idle(200), send("quit"), wait_exit()},
          [](const Transcript& t) {
              EXPECT_TRUE(t.exit_info.exited);
              EXPECT_EQ(t.exit_info.exit_code, 0);
-             EXPECT_EQ(count_prefix(t, "bestmove"), 0);
+             EXPECT_EQ(count_prefix(t, "bestmove"), 1);
+             EXPECT_TRUE(move_is_legal_in(START.c_str(), bestmove_of(last_with(t, "bestmove"))));
          }},
-        {"end of input during a search exits",
-         {send("position startpos"), send("go infinite"), idle(200), close_input()},
+        {"end of input during a search counts as quit",
+         {send("position startpos"), send("go depth 40"), idle(200), close_input()},
          [](const Transcript& t) {
              EXPECT_TRUE(t.exit_info.exited);
              EXPECT_EQ(t.exit_info.exit_code, 0);
-             EXPECT_EQ(count_prefix(t, "bestmove"), 0);
+             EXPECT_EQ(count_prefix(t, "bestmove"), 1);
+         }},
+        {"quit after a held search that has ended sends the held best move",
+         {send(std::string("position fen ") + SINGLE_MOVE_FEN), send("go infinite"), idle(200), mark(), send("quit"),
+          wait_exit()},
+         [](const Transcript& t) {
+             expect_one_bestmove_after_mark(t);
+             EXPECT_EQ(bestmove_of(last_with(t, "bestmove")), "a1b1");
+         }},
+        {"a script read at once: go, then quit, is answered before the end",
+         {send("position startpos\ngo depth 9\nquit"), wait_exit()},
+         [](const Transcript& t) {
+             EXPECT_EQ(count_prefix(t, "bestmove"), 1);
+             EXPECT_TRUE(move_is_legal_in(START.c_str(), bestmove_of(last_with(t, "bestmove"))));
+         }},
+        {"every go of a script is answered in order; the lines behind a go wait for the search before it",
+         {send("position startpos\ngo depth 5\nposition startpos moves e2e4\ngo depth 5\nisready\n"
+               "position startpos moves d2d4\ngo depth 4\nquit"),
+          wait_exit()},
+         [](const Transcript& t) {
+             std::vector<std::size_t> best_at, depth5_at;
+             std::size_t ready_at = 0;
+             for (std::size_t i = 0; i < t.lines.size(); i++) {
+                 if (starts_with(t.lines[i], "bestmove")) best_at.push_back(i);
+                 if (starts_with(t.lines[i], "info depth 5 nodes")) depth5_at.push_back(i);
+                 if (t.lines[i] == "readyok") ready_at = i;
+             }
+             ASSERT_EQ(best_at.size(), 3u);
+             // The first two searches ran to their depth: the "go" behind
+             // each one did not cut it.
+             ASSERT_EQ(depth5_at.size(), 2u);
+             EXPECT_LT(depth5_at[0], best_at[0]);
+             EXPECT_LT(best_at[0], depth5_at[1]);
+             EXPECT_LT(depth5_at[1], best_at[1]);
+             // "isready" waited for the first search to end and was answered
+             // during the second one, which it did not stop.
+             EXPECT_GT(ready_at, best_at[0]);
+             EXPECT_LT(ready_at, best_at[1]);
+             // Each answer is a move of its own position: White, Black, Black.
+             EXPECT_TRUE(move_is_legal_in(START.c_str(), bestmove_of(t.lines[best_at[0]])));
+             EXPECT_TRUE(move_is_legal_in("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+                                          bestmove_of(t.lines[best_at[1]])));
+             EXPECT_TRUE(move_is_legal_in("rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 1",
+                                          bestmove_of(t.lines[best_at[2]])));
+         }},
+        {"the first iteration answers isready, stop and quit among sixteen queens",
+         {send(std::string("position fen ") + QUEENS_FEN), send("go infinite"), idle(100), send("isready"),
+          wait_for("readyok"), mark(), send("stop"), wait_for("bestmove"), send("go infinite"), idle(100), send("quit"),
+          wait_exit()},
+         [](const Transcript& t) {
+             EXPECT_EQ(count_before_mark(t, "bestmove"), 0);
+             EXPECT_EQ(count_prefix(t, "bestmove", true), 2);
+             EXPECT_EQ(count_prefix(t, "info depth 1 nodes"), 0);  // still in the first iteration
+             for (const std::string& line : t.lines) {
+                 if (starts_with(line, "bestmove")) {
+                     EXPECT_TRUE(move_is_legal_in(QUEENS_FEN, bestmove_of(line))) << line;
+                 }
+             }
+         }},
+        {"a time limit cuts the first iteration only past the move time",
+         {send(std::string("position fen ") + QUEENS_FEN), send("go movetime 200"), wait_for("bestmove")},
+         [](const Transcript& t) {
+             EXPECT_EQ(count_prefix(t, "info depth 1 nodes"), 0);
+             EXPECT_TRUE(move_is_legal_in(QUEENS_FEN, bestmove_of(last_with(t, "bestmove"))));
+         }},
+        {"words split at any white space; an upper-case promotion letter is a move",
+         {send("position\tstartpos\tmoves\te2e4 \t e7e5"), send("go\tdepth\t2"), wait_for("bestmove"), mark(),
+          send("position fen 8/P7/8/8/8/8/8/k6K w - - 0 1 moves a7a8Q"), send("go depth 1"), wait_for("bestmove")},
+         [](const Transcript& t) {
+             EXPECT_EQ(count_before_mark(t, "info depth 2 nodes"), 1);
+             EXPECT_EQ(count_before_mark(t, "info depth 3"), 0);
+             std::vector<std::string> moves;
+             for (const std::string& line : t.lines)
+                 if (starts_with(line, "bestmove")) moves.push_back(bestmove_of(line));
+             ASSERT_EQ(moves.size(), 2u);
+             EXPECT_TRUE(move_is_legal_in("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2", moves[0]));
+             EXPECT_TRUE(move_is_legal_in("Q7/8/8/8/8/8/8/k6K b - - 0 1", moves[1])) << moves[1];
+         }},
+        {"a position line of exactly the ceiling is one command",
+         {send("position startpos moves" + std::string(16 * 1024 * 1024 - 28, ' ') + " e2e4"), send("go depth 1"),
+          wait_for("bestmove")},
+         [](const Transcript& t) {
+             EXPECT_EQ(count_prefix(t, "info string"), 0);
+             EXPECT_TRUE(move_is_legal_in("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+                                          bestmove_of(last_with(t, "bestmove"))));
          }},
         {"mated and stalemated roots answer the null move 0000",
          {send(std::string("position fen ") + MATED_FEN), send("go depth 3"), wait_for("bestmove"), mark(),

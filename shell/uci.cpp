@@ -72,9 +72,18 @@ void isready_command(Engine&, char*) { send_line("readyok"); }
 void ponderhit_line(Engine& engine, char*) { ponderhit_command(engine); }
 void position_line(Engine& engine, char* line) { position_command(engine.game_board, line); }
 // The helper threads end before the process does.
-void quit_command(Engine& engine, char*) {
+[[noreturn]] void end_process(Engine& engine) {
     threads_shutdown(engine.threads);
     std::exit(0);
+}
+// A running search is stopped as by "stop" and sends its best move, as does
+// a held one; the process ends once no search runs.
+void quit_command(Engine& engine, char*) {
+    stop_command(engine);
+    if (engine.searching)
+        engine.quit_requested = true;
+    else
+        end_process(engine);
 }
 void setoption_line(Engine& engine, char* line) {
     const OptionSpec* button = setoption_command(line);
@@ -110,7 +119,30 @@ bool row_matches(const CommandRow& row, const char* line) {
     return std::strncmp(line, row.text, std::strlen(row.text)) == 0;
 }
 
+bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Every white-space character becomes a blank, so that the commands, which
+// split their words at blanks, split them at any white space. A "setoption"
+// line changes only up to the white space after its first "value" word.
+void blank_white_space(char* line) {
+    constexpr char SETOPTION[] = "setoption";
+    constexpr char VALUE[] = "value";
+    constexpr std::size_t SETOPTION_LENGTH = sizeof SETOPTION - 1, VALUE_LENGTH = sizeof VALUE - 1;
+    const bool setoption = std::strncmp(line, SETOPTION, SETOPTION_LENGTH) == 0 && is_white(line[SETOPTION_LENGTH]);
+    for (char* c = line; *c != '\0'; c++) {
+        if (!is_white(*c)) continue;
+        *c = ' ';
+        if (setoption && static_cast<std::size_t>(c - line) >= VALUE_LENGTH &&
+            std::strncmp(c - VALUE_LENGTH, VALUE, VALUE_LENGTH) == 0)
+            return;
+    }
+}
+
 }  // namespace
+
+bool command_is_go(const char* line) {
+    return line[0] == 'g' && line[1] == 'o' && (line[2] == '\0' || is_white(line[2]));
+}
 
 bool text_equal(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
@@ -119,11 +151,17 @@ void handle_command(Engine& engine) {
     // again; the pin keeps this line in place meanwhile.
     std::size_t pin = 0;
     char* line = console_read_line(pin);
+    if (line == nullptr) {
+        quit_command(engine, nullptr);
+        return;
+    }
     execute_command(engine, line);
     console_line_done(pin);
+    if (engine.quit_requested && !engine.searching) end_process(engine);
 }
 
 void execute_command(Engine& engine, char* line) {
+    blank_white_space(line);
     for (const CommandRow& row : COMMAND_TABLE) {
         if (row_matches(row, line)) {
             row.run(engine, line);

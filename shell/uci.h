@@ -3,7 +3,13 @@
 
 struct Engine;
 
+// Reads one line and executes it; the end of input counts as "quit". After
+// "quit" the process ends as soon as no search is running.
 void handle_command(Engine& engine);
-// Executes one command line (without its line feed); the line may be modified.
+// Executes one command line (without its line feed); the line may be modified:
+// its white space becomes blanks (a "setoption" value after its "value"
+// word is kept as sent).
 void execute_command(Engine& engine, char* line);
+// Whether the line is a "go" command.
+bool command_is_go(const char* line);
 bool text_equal(const char* a, const char* b);

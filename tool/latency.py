@@ -4,11 +4,14 @@
 the command to the arrival of the reply, over the bench positions and a few
 deep searches of the initial position.
 
-    tool/latency.py [engine] [--deep-seconds S] [--deep-runs N]
+    tool/latency.py [engine] [--deep-seconds S] [--deep-runs N] [--fen FEN ...]
 
-engine defaults to build/korvel. A position whose search is over before the
-command is sent (a mated or stalemated root: no "info score" line) gives no
-sample. Not a test: the figures depend on the machine and its load.
+engine defaults to build/korvel. A root without a legal move (answered with
+"bestmove 0000", or "a1a1" by older builds) gives no sample. --fen
+(repeatable) measures positions of one's own, in a group of their own. A
+command without a reply within --timeout seconds is counted as
+"unanswered", and the engine is killed and started afresh. Not a test: the
+figures depend on the machine and its load.
 """
 
 import argparse
@@ -76,11 +79,16 @@ class Engine:
             lines.append(line.decode(errors="replace"))
         return lines
 
-    def timed(self, command, reply):
+    def timed(self, command, reply, timeout=60.0):
+        """Milliseconds to the reply, and the reply line."""
         start = time.monotonic()
         self.send(command)
-        self.read_until(reply)
-        return (time.monotonic() - start) * 1000.0
+        line = self.read_until(reply, timeout)[-1]
+        return (time.monotonic() - start) * 1000.0, line
+
+    def kill(self):
+        self.process.kill()
+        self.process.wait()
 
     def close(self):
         try:
@@ -94,39 +102,39 @@ class Engine:
             self.process.wait()
 
 
-def searching(lines):
-    return any(line.startswith("info score") for line in lines)
+NO_MOVE = ("bestmove 0000", "bestmove a1a1")
 
 
-def run(engine_path, deep_seconds, deep_runs):
-    samples = {
-        "bench": {"isready": [], "stop": [], "ponderhit": []},
-        "deep": {"isready": [], "stop": [], "ponderhit": []},
-    }
+def measure_positions(engine_path, fens, by_command, timeout):
+    """isready, stop and ponderhit during searches of each position."""
     engine = Engine(engine_path)
-    engine.send("isready")
-    engine.read_until("readyok")
+    for fen in fens:
+        try:
+            engine.send("position fen " + fen)
+            engine.send("go infinite")
+            time.sleep(0.15)
+            ready_ms, _ = engine.timed("isready", "readyok", timeout)
+            time.sleep(0.05)
+            stop_ms, best = engine.timed("stop", "bestmove", timeout)
+            if best.startswith(NO_MOVE):
+                continue
+            by_command["isready"].append(ready_ms)
+            by_command["stop"].append(stop_ms)
+            # The time limit is long past when "ponderhit" switches it on.
+            engine.send("go ponder movetime 10")
+            time.sleep(0.15)
+            ponder_ms, _ = engine.timed("ponderhit", "bestmove", timeout)
+            by_command["ponderhit"].append(ponder_ms)
+        except TimeoutError:
+            # No answer at all: counted apart, and the engine replaced.
+            by_command["unanswered"].append(timeout * 1000.0)
+            engine.kill()
+            engine = Engine(engine_path)
+    engine.close()
 
-    for fen in bench_positions():
-        engine.send("position fen " + fen)
-        engine.send("go infinite")
-        time.sleep(0.15)
-        live = searching(engine.drain())
-        ready_ms = engine.timed("isready", "readyok")
-        time.sleep(0.05)
-        stop_ms = engine.timed("stop", "bestmove")
-        if live:
-            samples["bench"]["isready"].append(ready_ms)
-            samples["bench"]["stop"].append(stop_ms)
 
-        # The time limit is long past when "ponderhit" switches it on.
-        engine.send("go ponder movetime 10")
-        time.sleep(0.15)
-        live = searching(engine.drain())
-        ponder_ms = engine.timed("ponderhit", "bestmove")
-        if live:
-            samples["bench"]["ponderhit"].append(ponder_ms)
-
+def measure_deep(engine_path, deep_seconds, deep_runs, by_command):
+    engine = Engine(engine_path)
     for run_number in range(deep_runs):
         seconds = deep_seconds * (run_number + 1) / deep_runs
         engine.send("position fen " + START_FEN)
@@ -134,13 +142,25 @@ def run(engine_path, deep_seconds, deep_runs):
         end = time.monotonic() + seconds
         while time.monotonic() < end:
             time.sleep(0.2)
-            samples["deep"]["isready"].append(engine.timed("isready", "readyok"))
-        samples["deep"]["stop"].append(engine.timed("stop", "bestmove"))
-
+            by_command["isready"].append(engine.timed("isready", "readyok")[0])
+        by_command["stop"].append(engine.timed("stop", "bestmove")[0])
         engine.send("go ponder movetime 10")
         time.sleep(seconds)
-        samples["deep"]["ponderhit"].append(engine.timed("ponderhit", "bestmove"))
+        by_command["ponderhit"].append(engine.timed("ponderhit", "bestmove")[0])
     engine.close()
+
+
+def run(engine_path, deep_seconds, deep_runs, extra_fens, timeout):
+    def group():
+        return {"isready": [], "stop": [], "ponderhit": [], "unanswered": []}
+
+    samples = {"bench": group()}
+    measure_positions(engine_path, bench_positions(), samples["bench"], timeout)
+    if extra_fens:
+        samples["fen"] = group()
+        measure_positions(engine_path, extra_fens, samples["fen"], timeout)
+    samples["deep"] = group()
+    measure_deep(engine_path, deep_seconds, deep_runs, samples["deep"])
     return samples
 
 
@@ -149,8 +169,10 @@ def main():
     parser.add_argument("engine", nargs="?", default=os.path.join(SOURCE, "build", "korvel"))
     parser.add_argument("--deep-seconds", type=float, default=6.0)
     parser.add_argument("--deep-runs", type=int, default=3)
+    parser.add_argument("--fen", action="append", default=[])
+    parser.add_argument("--timeout", type=float, default=10.0)
     args = parser.parse_args()
-    samples = run(args.engine, args.deep_seconds, args.deep_runs)
+    samples = run(args.engine, args.deep_seconds, args.deep_runs, args.fen, args.timeout)
     print("%-6s %-10s %8s %10s %10s" % ("set", "command", "samples", "median ms", "worst ms"))
     for group, by_command in samples.items():
         for command, values in by_command.items():
