@@ -193,7 +193,8 @@ void run_line(std::string line) {
                 fault("missing go argument not fatal", line);
             return;
         }
-        // Every search is bounded: a later "depth" overrides the line's limits.
+        // Every search is bounded: a later "depth" overrides the line's limits
+        // (a bare "go", a search without limits, becomes "go depth 1").
         line += line.size() % 2 == 0 ? " depth 1" : " depth 2";
         if (!execute_trapped(line)) fault("fatal error in go", line + " -> " + fatal_trap_message);
         if (!(game_board == board_before)) fault("the search changed the game board", line);
@@ -470,8 +471,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     init_engine_tables();
     engine_init(engine);
     engine.reads_input = false;  // the harness feeds the lines itself
-    // A small table, allocated once as the first "go" would: later "Hash"
-    // values have no effect, as in the engine after its first search.
+    // A small table, allocated as the first "go" would. A "Hash" that an
+    // input sets takes effect at its next "go", as in the engine; every input
+    // starts again from the small table.
     set_option("Hash", "1");
     hash_alloc(engine.tt, option_spin("Hash"));
     return 0;
@@ -480,7 +482,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     options_init();
     set_option("LogFile", FUZZ_LOG_FILE);
+    set_option("Hash", "1");
+    hash_resize(engine.tt, option_spin("Hash"));
     hash_clear(engine.tt);
+    engine.clear_pending = false;
     engine.hold_bestmove = false;
     engine.bestmove_pending = false;
     engine.searching = false;

@@ -2,6 +2,9 @@
 // ordering tables, and iterative deepening until a limit or an abort ends it.
 #include "search/driver.h"
 
+#include <cstdint>
+#include <utility>
+
 #include "base/score.h"
 #include "board/board.h"
 #include "movegen/legal_move.h"
@@ -29,6 +32,76 @@ void keep_listed_root_moves(MoveList& legal, const SearchLimits& limits) {
         }
     }
     if (kept.count > 0) move_list_copy(legal, kept);
+}
+
+void report_line(Search& search, int i) {
+    search.line = i;
+    if (search.hooks->best_line != nullptr) search.hooks->best_line(search.hooks->context, search);
+}
+
+// Puts the line's move at entry i of the root list, the entries after it
+// keeping their order.
+void move_to_entry(MoveList& list, int i, int move) {
+    int at = i;
+    while (at < list.count && list.moves[at] != move) at++;
+    if (at == list.count) return;
+    const Move moved = list.moves[at];
+    const std::int16_t score = list.scores[at];
+    for (; at > i; at--) {
+        list.moves[at] = list.moves[at - 1];
+        list.scores[at] = list.scores[at - 1];
+    }
+    list.moves[i] = moved;
+    list.scores[i] = score;
+}
+
+// One iteration that finds the best line_count lines: line i + 1 is the
+// root search (windowed around that line's previous value) of the root
+// list from entry i on, whose best move then takes entry i. Ends with the
+// lines sorted by value, best first, and reported in that order; an
+// abandoned iteration reports the lines it had found, the partial one
+// included once it recorded a move.
+void search_lines(Search& search, int depth) {
+    MoveList& list = search.root_list;
+    MoveList rest;
+    for (int i = 0; i < search.line_count; i++) {
+        search.line = i;
+        rest.count = static_cast<std::uint16_t>(list.count - i);
+        for (int j = 0; j < rest.count; j++) {
+            rest.moves[j] = list.moves[i + j];
+            rest.scores[j] = list.scores[i + j];
+        }
+        search.board = search.root_board;
+        if (depth == 1)
+            root_search(search, rest, search.board, -SCORE_MATE, SCORE_MATE, 1, 0, true);
+        else
+            aspiration_search(search, search.board, rest, depth);
+        if (search.abort_search) {
+            search_update_stats(search);
+            const int found = search_line(search, i).depth == depth ? i + 1 : i;
+            for (int j = 0; j < found; j++) report_line(search, j);
+            search.line = 0;
+            return;
+        }
+        for (int j = 0; j < rest.count; j++) {
+            list.moves[i + j] = rest.moves[j];
+            list.scores[i + j] = rest.scores[j];
+        }
+        move_to_entry(list, i, search_line(search, i).move);
+    }
+
+    // Best first: a later line can come out higher than an earlier one when
+    // the table's entries differ between the two searches.
+    for (int i = 1; i < search.line_count; i++) {
+        for (int j = i; j > 0 && search_line(search, j).value > search_line(search, j - 1).value; j--) {
+            std::swap(search_line(search, j), search_line(search, j - 1));
+            std::swap(list.moves[j], list.moves[j - 1]);
+            std::swap(list.scores[j], list.scores[j - 1]);
+        }
+    }
+    search_update_stats(search);
+    for (int i = 0; i < search.line_count; i++) report_line(search, i);
+    search.line = 0;
 }
 
 // Orders the root list by the move ordering scores, with the table's move for
@@ -68,7 +141,14 @@ void order_root_moves(Search& search, MoveList& list, const Board& board) {
         search.limits.depth_limited = true;
         search.limits.depth_limit = 1;
     }
+    search.root_legal_moves = scratch.count;
     keep_listed_root_moves(scratch, search.limits);
+    // Several lines: as many as asked for, or every root move if fewer.
+    const bool several_lines = settings.multi_pv > 1;
+    search.line_count = 1;
+    if (several_lines && scratch.count > 1)
+        search.line_count = settings.multi_pv < scratch.count ? settings.multi_pv : scratch.count;
+    for (int i = 1; i < search.line_count; i++) search_line(search, i) = BestLine{};
 
     // Set up: the root list, the clock, a new date for the table's entries,
     // empty ordering tables, and the root list ordered.
@@ -90,7 +170,9 @@ void order_root_moves(Search& search, MoveList& list, const Board& board) {
         if (hooks.iteration_start != nullptr) hooks.iteration_start(hooks.context, search, depth);
         search.board = search.root_board;
         // The first iteration gives every root move an exact score.
-        if (depth == 1)
+        if (several_lines)
+            search_lines(search, depth);
+        else if (depth == 1)
             root_search(search, search.root_list, search.board, -SCORE_MATE, SCORE_MATE, 1, 0, true);
         else
             aspiration_search(search, search.board, search.root_list, depth);

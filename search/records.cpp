@@ -46,6 +46,9 @@ void search_reset(Search& search) {
     search.best.value = 0;
     search.best.bound = 0;
     search.best.pv[0] = MOVE_NONE;
+    search.line = 0;
+    search.line_count = 1;
+    search.root_legal_moves = 0;
 }
 
 void stopwatch_start(Stopwatch& watch) {

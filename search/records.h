@@ -26,6 +26,7 @@ inline constexpr int CHECK_PERIOD = 256;
 inline constexpr double POLL_INTERVAL = 0.0005;   // seconds; once per tick of the millisecond clock
 inline constexpr double PROGRESS_INTERVAL = 1.0;  // seconds between progress lines
 inline constexpr int MAX_ROOT_MOVES = 256;        // more than any position has legal moves
+inline constexpr int MAX_MULTI_PV = 256;
 
 struct Stopwatch {
     double start_real;
@@ -71,6 +72,7 @@ struct SearchSettings {
     bool single_reply_extension;
     int checks_at_depth_zero;  // checks_left for quiescence entered at depth 0
     int checks_below_null;     // checks_left for the null move's own quiescence
+    int multi_pv = 1;          // best lines searched and reported per iteration, 1 to MAX_MULTI_PV
 };
 
 // What commands run from the poll change during a search; the search resets
@@ -133,7 +135,9 @@ struct SearchHooks {
     void (*iteration_done)(void* context, const Search& search, int depth) = nullptr;
     // A root move is started or re-searched (search.current_move).
     void (*current_move)(void* context, const Search& search) = nullptr;
-    // The root recorded a new best line (search.best).
+    // The root recorded a new best line (search_line(search, search.line);
+    // with one line, search.best). With several lines, also each line of a
+    // finished iteration, best first.
     void (*best_line)(void* context, const Search& search) = nullptr;
     // At most once per PROGRESS_INTERVAL of search, from the periodic check.
     void (*progress)(void* context, const Search& search) = nullptr;
@@ -169,8 +173,19 @@ struct Search {
     int tt_used;  // table entries this search stamped with the new date (the hashfull count)
     MoveList root_list;
     int current_move;
-    int current_move_index;
-    BestLine best;
+    int current_move_index;  // in root_list
+    BestLine best;           // line 1: the best move and its line
+    // With several lines (settings.multi_pv > 1): line i + 1 is searched on
+    // root_list from entry i on, the entries before it holding the lines
+    // found above it in this iteration. line is the line being searched or
+    // reported (0 with one line), line_count the lines of this search.
+    int line;
+    int line_count;
+    BestLine more_lines[MAX_MULTI_PV - 1];  // lines 2, 3, ...
+    // The legal root moves before any restriction ("searchmoves"): one of
+    // them alone is a single reply. 0 for a root list set up by hand, whose
+    // own count then decides.
+    int root_legal_moves;
     OrderingTables ordering;
     EvalCache eval_cache;  // kept from search to search, like the engine's tables
 
@@ -182,6 +197,12 @@ struct Search {
 
 // Clears the results, statistics, control and counters before a search.
 void search_reset(Search& search);
+
+// Line i (0 = the best) of a search.
+inline BestLine& search_line(Search& search, int i) { return i == 0 ? search.best : search.more_lines[i - 1]; }
+inline const BestLine& search_line(const Search& search, int i) {
+    return i == 0 ? search.best : search.more_lines[i - 1];
+}
 
 void stopwatch_start(Stopwatch& watch);
 double stopwatch_elapsed(const Stopwatch& watch);

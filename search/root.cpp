@@ -25,7 +25,8 @@ void aspiration_search(Search& s, Board& board, MoveList& list, int depth) {
         root_search(s, list, board, -SCORE_MATE, SCORE_MATE, depth, 0, false);
         return;
     }
-    const AspirationWindow window = aspiration_window(s.best.value, s.settings.aspiration_window);
+    // Centred on this line's value in the previous iteration.
+    const AspirationWindow window = aspiration_window(search_line(s, s.line).value, s.settings.aspiration_window);
     if (window.alpha >= window.beta) return;
     const int v = root_search(s, list, board, window.alpha, window.beta, depth, 0, false);
     if (s.abort_search) return;
@@ -59,7 +60,11 @@ int root_search(Search& s, MoveList& list, Board& board, int alpha, int beta, in
     int best = SCORE_NONE;
     const int old_alpha = alpha;
     const bool in_check = square_is_attacked(board, board.side ^ 3, king_square(board, board.side));
-    const bool single = list.count == 1;
+    const bool single = (s.root_legal_moves > 0 ? s.root_legal_moves : list.count) == 1;
+    // With several lines, only bounds are reported as they come; the exact
+    // lines go out together when the iteration is done.
+    const bool report_all = s.settings.multi_pv <= 1;
+    BestLine& line = search_line(s, s.line);
 
     // The root moves in list order: the first (or, in the first iteration,
     // every one) with the full window, the others by scout search first.
@@ -67,7 +72,7 @@ int root_search(Search& s, MoveList& list, Board& board, int alpha, int beta, in
     for (int i = 0; i < list.count; i++) {
         const int m = list.moves[i];
         s.current_move = m;
-        s.current_move_index = i;
+        s.current_move_index = s.line + i;
         report_current_move(s);
         const int d = child_depth(s.settings, m, board, depth, in_check, single);
         UndoRecord undo;
@@ -90,12 +95,12 @@ int root_search(Search& s, MoveList& list, Board& board, int alpha, int beta, in
         if (v > best) {
             // The first move is always recorded, later ones only when they raise alpha.
             if (best == SCORE_NONE || v > alpha) {
-                s.best.move = m;
-                s.best.value = v;
-                s.best.bound = v <= alpha ? BOUND_UPPER : v < beta ? BOUND_EXACT : BOUND_LOWER;
-                s.best.depth = depth;
-                pv_prepend(s.best.pv, child_pv, m);
-                report_best_line(s);
+                line.move = m;
+                line.value = v;
+                line.bound = v <= alpha ? BOUND_UPPER : v < beta ? BOUND_EXACT : BOUND_LOWER;
+                line.depth = depth;
+                pv_prepend(line.pv, child_pv, m);
+                if (report_all || line.bound != BOUND_EXACT) report_best_line(s);
             }
             best = v;
             if (v > alpha) {

@@ -9,6 +9,7 @@
 
 struct Engine {
     Board game_board;   // replaced by "position"; a search works on its own copy
+    Board move_board;   // a copy of it on which the GUI's moves are tested
     HashTable tt;       // allocated by the first "go"; a changed "Hash" gives a new one at the next "go"
     Search search;      // the search of the last "go"; its record outlives it for the reports
     SearchHooks hooks;  // the reports and the input poll below, with this record as context

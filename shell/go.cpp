@@ -148,8 +148,10 @@ GoParameters parse_go_line(const char* line) {
     return p;
 }
 
-void go_root_moves(const GoParameters& p, Board& board, SearchLimits& limits) {
+void go_root_moves(const GoParameters& p, const Board& position, Board& board, SearchLimits& limits) {
     limits.root_move_count = 0;
+    if (p.searchmove_count == 0) return;
+    board = position;
     for (int i = 0; i < p.searchmove_count; i++) {
         const int move = move_from_text(p.searchmoves[i], board);
         if (move == MOVE_NONE || !move_is_legal(board, move)) continue;
@@ -225,7 +227,7 @@ void go_command(Engine& engine, const char* line) {
                   hash_megabytes(engine.tt));
     threads_resize(engine.threads, option_spin("Threads"), &engine.tt);
     SearchLimits limits = go_limits(p, engine.game_board.side);
-    go_root_moves(p, engine.game_board, limits);
+    go_root_moves(p, engine.game_board, engine.move_board, limits);
     engine.hold_bestmove = p.infinite || p.ponder;
     engine.bestmove_pending = false;
 

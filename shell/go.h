@@ -35,8 +35,10 @@ GoParameters parse_go_line(const char* line);
 // search has its time limit computed but switched off, for a later "ponderhit".
 SearchLimits go_limits(const GoParameters& params, int side);
 // The "searchmoves" words that are legal moves in the position, each once,
-// as the root moves the search is restricted to; none leaves every move.
-void go_root_moves(const GoParameters& params, Board& board, SearchLimits& limits);
+// as the root moves the search is restricted to; none leaves every move. The
+// moves are tried on scratch, a copy of the position; the position itself
+// is left as it is, byte for byte.
+void go_root_moves(const GoParameters& params, const Board& position, Board& scratch, SearchLimits& limits);
 // The time rule: one share of the own remaining time (seconds) with a
 // reserve kept, as a hard limit in seconds, never below 0.
 double go_time_limit(double time, double inc, int movestogo);

@@ -101,8 +101,9 @@ TEST(GoRootMoves, LegalListedMovesOnceInListedOrder) {
     static Board board;
     board_from_fen(board, START_FEN);
     const GoParameters p = parse_go_line("go searchmoves g1f3 e2e4 g1f3 e2e5 zz e1g1 a7a6 e2e4 a2a3");
+    static Board scratch;
     SearchLimits limits;
-    go_root_moves(p, board, limits);
+    go_root_moves(p, board, scratch, limits);
     std::vector<std::string> kept;
     for (int i = 0; i < limits.root_move_count; i++) {
         char text[8];
@@ -110,7 +111,7 @@ TEST(GoRootMoves, LegalListedMovesOnceInListedOrder) {
         kept.emplace_back(text);
     }
     EXPECT_EQ(kept, (std::vector<std::string>{"g1f3", "e2e4", "a2a3"}));
-    go_root_moves(parse_go_line("go searchmoves e2e5 h7h5"), board, limits);
+    go_root_moves(parse_go_line("go searchmoves e2e5 h7h5"), board, scratch, limits);
     EXPECT_EQ(limits.root_move_count, 0);
 }
 

@@ -150,5 +150,6 @@ SearchSettings search_settings_from_options() {
     const bool never = text_equal_nocase(checks, "Never");
     s.checks_at_depth_zero = (after_null_only || never) ? 0 : 1;
     s.checks_below_null = never ? 0 : 1;
+    s.multi_pv = option_spin("MultiPV");
     return s;
 }

@@ -41,6 +41,7 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
     {"PawnPush Extension", OptionType::CHECK, "false", 0, 0, {}, true},
     {"SingleReply Extension", OptionType::CHECK, "false", 0, 0, {}, true},
     {"Checks in Quiescence", OptionType::COMBO, "Always", 0, 0, {"Always", "After NullMove", "Never"}, true},
+    {"MultiPV", OptionType::SPIN, "1", 1, MAX_MULTI_PV, {}, true},
     // Empties the transposition, pawn and material tables, killers and history.
     {"Clear Hash", OptionType::BUTTON, "", 0, 0, {}, true},
     {"Threads", OptionType::SPIN, "1", 1, MAX_SEARCH_THREADS, {}, true, hardware_threads},

@@ -34,6 +34,7 @@ const std::string DEFAULT_UCI_REPLY =
     "option name PawnPush Extension type check default false\n"
     "option name SingleReply Extension type check default false\n"
     "option name Checks in Quiescence type combo default Always var Always var After NullMove var Never\n"
+    "option name MultiPV type spin default 1 min 1 max 256\n"
     "option name Clear Hash type button\n"
     // The most threads is the machine's count of hardware threads.
     "option name Threads type spin default 1 min 1 max " +

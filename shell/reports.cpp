@@ -37,7 +37,7 @@ void send_current_move(const Search& search) {
 }
 
 void send_best_line(const Search& search) {
-    const BestLine& best = search.best;
+    const BestLine& best = search_line(search, search.line);
     char pv[PV_TEXT_SIZE];
     moves_to_text(best.pv, pv, PV_TEXT_SIZE);
     const int mate = mate_distance(best.value);
@@ -57,8 +57,13 @@ void send_best_line(const Search& search) {
         default:
             return;
     }
-    send_line("info score %s %d%s depth %d nodes %lld time %.0f pv %s", word, score, bound, best.depth,
-              node_count(search), elapsed_ms(search), pv);
+    // With several lines each says which it is, right after "info".
+    if (search.settings.multi_pv > 1)
+        send_line("info multipv %d score %s %d%s depth %d nodes %lld time %.0f pv %s", search.line + 1, word, score,
+                  bound, best.depth, node_count(search), elapsed_ms(search), pv);
+    else
+        send_line("info score %s %d%s depth %d nodes %lld time %.0f pv %s", word, score, bound, best.depth,
+                  node_count(search), elapsed_ms(search), pv);
 }
 
 void send_iteration_start(int depth) { send_line("info depth %d", depth); }

@@ -647,6 +647,59 @@ TEST(SearchProtocol, SearchmovesWithoutALegalMoveIsTheFullSearch) {
     EXPECT_EQ(reproducible_lines(none_legal), reproducible_lines(full));
 }
 
+// MultiPV: 1 is the default transcript; with 3, each iteration ends with its
+// three lines, "multipv" right after "info", and the best move and ponder
+// move come from line 1. A held search stopped midway answers once.
+TEST(SearchProtocol, MultiPvLinesAndTheDefaultTranscript) {
+    const std::string position = "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    const std::string go = "go depth " + std::to_string(DETERMINISM_DEPTH);
+    const Transcript plain = run_script({send(position), send(go), wait_for("bestmove")});
+    const Transcript one =
+        run_script({send("setoption name MultiPV value 1"), send(position), send(go), wait_for("bestmove")});
+    ASSERT_TRUE(plain.timeouts.empty() && one.timeouts.empty());
+    EXPECT_EQ(reproducible_lines(one), reproducible_lines(plain));
+    EXPECT_EQ(count_prefix(one, "info multipv"), 0);
+
+    const Transcript three =
+        run_script({send("setoption name MultiPV value 3"), send(position), send(go), wait_for("bestmove"), mark(),
+                    send("go infinite"), idle(400), send("stop"), wait_for("bestmove")});
+    ASSERT_TRUE(three.timeouts.empty());
+    EXPECT_EQ(count_prefix(three, "info score"), 0);
+    // Before each "info depth D nodes" line: lines 1, 2, 3 of depth D.
+    std::vector<std::string> last_batch;
+    for (std::size_t i = 0; i < three.lines.size() && three.lines[i] != MARK; i++) {
+        if (!line_shaped(three.lines[i], ITERATION_DONE)) continue;
+        const std::string depth = words(three.lines[i])[2];
+        ASSERT_GE(i, 3u);
+        last_batch.clear();
+        for (int k = 1; k <= 3; k++) {
+            const std::vector<std::string> w = words(three.lines[i - 4 + k]);
+            ASSERT_GE(w.size(), 10u) << three.lines[i - 4 + k];
+            EXPECT_EQ(w[1], "multipv");
+            EXPECT_EQ(w[2], std::to_string(k));
+            EXPECT_EQ(w[3], "score");
+            const auto depth_word = std::find(w.begin(), w.end(), "depth");
+            ASSERT_TRUE(depth_word + 1 < w.end());
+            EXPECT_EQ(depth_word[1], depth);
+            last_batch.push_back(three.lines[i - 4 + k]);
+        }
+    }
+    ASSERT_EQ(last_batch.size(), 3u);
+    const std::vector<std::string> first = words(last_batch[0]);
+    const auto pv = std::find(first.begin(), first.end(), "pv");
+    ASSERT_TRUE(pv + 2 < first.end());
+    std::string bestmove;
+    for (const std::string& line : three.lines)
+        if (starts_with(line, "bestmove")) {
+            bestmove = line;
+            break;
+        }
+    EXPECT_EQ(bestmove, "bestmove " + pv[1] + " ponder " + pv[2]);
+    EXPECT_EQ(count_prefix(three, "bestmove", true), 1);
+    EXPECT_TRUE(move_is_legal_in("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                                 bestmove_of(last_with(three, "bestmove"))));
+}
+
 // The reproducible lines and the table's fill at the end of each search.
 std::vector<std::string> lines_with_hashfull(const Transcript& t) {
     std::vector<std::string> kept = reproducible_lines(t);
