@@ -37,7 +37,7 @@ constexpr int SELF_PLAY_PLIES = 30;
 #endif
 constexpr int SEARCH_TIMEOUT_MS = 20000;
 // How far past "go nodes" a search may run (see the README).
-constexpr long long NODE_OVERSHOOT_BOUND = 20000;
+constexpr long long NODE_OVERSHOOT_BOUND = 1;
 const std::string MARK = "#mark";
 
 const char* const SINGLE_MOVE_FEN = "7r/8/8/8/8/1pk5/8/K7 w - - 0 1";  // only Ka1-b1
