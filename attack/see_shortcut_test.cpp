@@ -4,6 +4,7 @@
 
 #include "attack/see.h"
 #include "eval/eval_test_support.h"
+#include "movegen/generate.h"
 
 namespace {
 

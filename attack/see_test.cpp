@@ -95,7 +95,7 @@ TEST_F(SeeTest, UndefendedVictimsGainTheirValue) {
                 static Board copy;
                 copy = b;
                 MoveList list;
-                legal_moves(copy, list);
+                gen_legal_moves(copy, list);
                 for (int i = 0; i < list.count; i++) {
                     const int m = list.moves[i];
                     const int to = move_to_square(m);

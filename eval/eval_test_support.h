@@ -13,8 +13,7 @@
 #include "eval/material.h"
 #include "eval/pawn.h"
 #include "eval/pst.h"
-#include "movegen/generate.h"
-#include "movegen/legality.h"
+#include "movegen/legal_move.h"
 #include "movegen/move_list.h"
 #include "shell/test_environment.h"
 
@@ -31,15 +30,6 @@ inline void mirror_board(const Board& source, Board& mirrored) {
     mirrored.ep_square = source.ep_square == 0 ? 0 : SQUARE_FROM_64[SQUARE_TO_64[source.ep_square] ^ 56];
     mirrored.fifty_count = 0;
     board_init_from_squares(mirrored);
-}
-
-// The legal moves, in generation order.
-inline void legal_moves(Board& board, MoveList& list) {
-    list.count = 0;
-    gen_piece_moves(board, list);
-    gen_en_passant(board, list);
-    if (!square_is_attacked(board, board.side ^ 3, king_square(board, board.side))) gen_castling(board, list);
-    filter_legal_by_making(list, board);
 }
 
 // A small fixed-seed generator so that play-outs are the same on every run.
@@ -72,7 +62,7 @@ void random_playout(const char* fen, TestRandom& random, int plies, Visit visit)
     visit(board);
     for (int ply = 0; ply < plies; ply++) {
         MoveList list;
-        legal_moves(board, list);
+        gen_legal_moves(board, list);
         if (list.count == 0 || board.history_size >= KEY_HISTORY_CAPACITY - 1) return;
         UndoRecord undo;
         make_move(board, undo, list.moves[random.next() % list.count]);
