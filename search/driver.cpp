@@ -207,6 +207,11 @@ void run_helper_search(Search& search, const Board& root, const MoveList& root_m
     search.poll.check_period = HELPER_CHECK_PERIOD;
     search.root_board = root;
     move_list_copy(search.root_list, root_moves);
+    // The root list may be restricted ("searchmoves"); a single reply is
+    // judged by the legal moves, as in the main thread.
+    MoveList legal;
+    gen_legal_moves(search.root_board, legal);
+    search.root_legal_moves = legal.count;
     stopwatch_start(search.stopwatch);
     ordering_clear(search.ordering);
 
