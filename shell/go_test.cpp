@@ -173,4 +173,32 @@ TEST(GoLimits, FromParametersSideAndClock) {
     }
 }
 
+// The point past which even the first iteration is cut: the move time, or
+// the own clock less the reply margin, whichever is sooner; never sooner
+// than 20 ms; none without a time limit. A held search keeps it for "ponderhit".
+TEST(GoLimits, FirstIterationEndsOnlyWhereWaitingLongerLoses) {
+    struct Case {
+        const char* name;
+        GoParameters params;
+        int side;
+        double expected;
+    };
+    const Case cases[] = {
+        {"no limit", {}, WHITE, -1.0},
+        {"depth only", {.depth = 3}, WHITE, -1.0},
+        {"only the opponent's clock", {.btime = 300.0}, WHITE, -1.0},
+        {"movetime", {.movetime = 2.5}, WHITE, 2.5},
+        {"the whole clock, not the share of it", {.wtime = 300.0}, WHITE, 299.95},
+        {"black's own clock", {.btime = 10.0, .wtime = 300.0}, BLACK, 9.95},
+        {"movetime within the clock", {.wtime = 300.0, .movetime = 2.5}, WHITE, 2.5},
+        {"a clock shorter than the movetime", {.wtime = 1.0, .movetime = 2.5}, WHITE, 0.95},
+        {"movetime 0 still leaves 20 ms", {.movetime = 0.0}, WHITE, 0.02},
+        {"a spent clock still leaves 20 ms", {.wtime = 0.0}, WHITE, 0.02},
+        {"ponder on the clock", {.wtime = 300.0, .ponder = true}, WHITE, 299.95},
+        {"infinite with movetime", {.movetime = 3.0, .infinite = true}, WHITE, 3.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(go_limits(c.params, c.side).first_iteration_limit, c.expected) << c.name;
+}
+
 }  // namespace

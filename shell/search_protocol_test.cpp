@@ -465,11 +465,17 @@ std::vector<Scenario> protocol_scenarios() {
                  }
              }
          }},
-        {"a time limit cuts the first iteration only past the move time",
-         {send(std::string("position fen ") + QUEENS_FEN), send("go movetime 200"), wait_for("bestmove")},
+        {"a time limit cuts the first iteration only past the move time or near the end of the clock",
+         {send(std::string("position fen ") + QUEENS_FEN), send("go movetime 200"), wait_for("bestmove"),
+          send("go wtime 300 btime 300"), wait_for("bestmove")},
          [](const Transcript& t) {
              EXPECT_EQ(count_prefix(t, "info depth 1 nodes"), 0);
-             EXPECT_TRUE(move_is_legal_in(QUEENS_FEN, bestmove_of(last_with(t, "bestmove"))));
+             EXPECT_EQ(count_prefix(t, "bestmove"), 2);
+             for (const std::string& line : t.lines) {
+                 if (starts_with(line, "bestmove")) {
+                     EXPECT_TRUE(move_is_legal_in(QUEENS_FEN, bestmove_of(line))) << line;
+                 }
+             }
          }},
         {"words split at any white space; an upper-case promotion letter is a move",
          {send("position\tstartpos\tmoves\te2e4 \t e7e5"), send("go\tdepth\t2"), wait_for("bestmove"), mark(),

@@ -143,6 +143,8 @@ def measure_deep(engine_path, deep_seconds, deep_runs, by_command):
         while time.monotonic() < end:
             time.sleep(0.2)
             by_command["isready"].append(engine.timed("isready", "readyok")[0])
+        # Not straight after a reply: the engine may still be reading then.
+        time.sleep(0.13)
         by_command["stop"].append(engine.timed("stop", "bestmove")[0])
         engine.send("go ponder movetime 10")
         time.sleep(seconds)
@@ -167,8 +169,8 @@ def run(engine_path, deep_seconds, deep_runs, extra_fens, timeout):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("engine", nargs="?", default=os.path.join(SOURCE, "build", "korvel"))
-    parser.add_argument("--deep-seconds", type=float, default=6.0)
-    parser.add_argument("--deep-runs", type=int, default=3)
+    parser.add_argument("--deep-seconds", type=float, default=5.0)
+    parser.add_argument("--deep-runs", type=int, default=5)
     parser.add_argument("--fen", action="append", default=[])
     parser.add_argument("--timeout", type=float, default=10.0)
     args = parser.parse_args()
