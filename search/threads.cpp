@@ -2,6 +2,7 @@
 // every search of the main thread, and stopped and waited for at its end.
 #include "search/threads.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include "search/driver.h"
@@ -82,6 +83,8 @@ void threads_resize(SearchThreads& threads, int count, HashTable* tt) {
     for (auto& helper : threads.helpers) {
         HelperThread& h = *helper;
         h.thread = std::thread([&threads, &h, generation] { helper_main(threads, h, generation); });
+        // Named for debuggers and process lists (and the tests, which count them).
+        pthread_setname_np(h.thread.native_handle(), HELPER_THREAD_NAME);
     }
 }
 

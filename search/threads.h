@@ -22,6 +22,7 @@ inline constexpr int MAX_SEARCH_THREADS = 256;
 // check is one relaxed load, so it can look often and stop within a
 // millisecond or so of the main thread.
 inline constexpr int HELPER_CHECK_PERIOD = 1024;
+inline constexpr const char* HELPER_THREAD_NAME = "korvel-helper";
 
 struct HelperThread {
     Search search;      // the helper's own record: ordering tables, caches, boards, statistics

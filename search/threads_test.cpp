@@ -24,6 +24,12 @@
 
 namespace {
 
+#ifdef KORVEL_SANITIZED
+constexpr int DEPTH = 4;
+#else
+constexpr int DEPTH = 6;
+#endif
+
 // A search record, a table and helper threads of the test's own.
 struct ThreadedSearch {
     HashTable table{};
@@ -34,18 +40,6 @@ struct ThreadedSearch {
 
 ThreadedSearch& state() {
     static ThreadedSearch s;
-    return s;
-}
-
-ThreadedSearch& start(int thread_count) {
-    ThreadedSearch& s = state();
-    options_init();
-    hash_alloc(s.table, option_spin("Hash"));
-    hash_clear(s.table);
-    s.search.tt = &s.table;
-    s.search.threads = &s.threads;
-    s.hooks = SearchHooks{};
-    threads_resize(s.threads, thread_count, &s.table);
     return s;
 }
 
@@ -83,15 +77,37 @@ void expect_all_finished(const ThreadedSearch& s) {
     }
 }
 
+// The helper threads alive in the process, by their name, and the test's own
+// thread: whatever else the runtime runs (a sanitizer's thread) is not counted.
 int live_threads() {
-    int count = 0;
+    int count = 1;
     DIR* tasks = opendir("/proc/self/task");
     if (tasks == nullptr) return -1;
     while (const dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] != '.') count++;
+        if (entry->d_name[0] == '.') continue;
+        char name[64] = {};
+        const std::string path = std::string("/proc/self/task/") + entry->d_name + "/comm";
+        if (FILE* comm = std::fopen(path.c_str(), "r")) {
+            if (std::fgets(name, sizeof name, comm) != nullptr &&
+                std::string(name) == std::string(HELPER_THREAD_NAME) + "\n")
+                count++;
+            std::fclose(comm);
+        }
     }
     closedir(tasks);
     return count;
+}
+
+ThreadedSearch& start(int thread_count) {
+    ThreadedSearch& s = state();
+    options_init();
+    hash_alloc(s.table, option_spin("Hash"));
+    hash_clear(s.table);
+    s.search.tt = &s.table;
+    s.search.threads = &s.threads;
+    s.hooks = SearchHooks{};
+    threads_resize(s.threads, thread_count, &s.table);
+    return s;
 }
 
 long resident_kilobytes() {
@@ -112,7 +128,7 @@ TEST(Threads, BestMoveAndLineAreLegalAtEveryThreadCount) {
             const char* fen = BENCH_POSITIONS[i];
             SCOPED_TRACE(std::string(fen) + " threads " + std::to_string(thread_count));
             board_from_fen(board, fen);
-            search(s, board, depth_limits(5));
+            search(s, board, depth_limits(DEPTH - 1));
             expect_all_finished(s);
             MoveList legal;
             gen_legal_moves(board, legal);
@@ -122,7 +138,7 @@ TEST(Threads, BestMoveAndLineAreLegalAtEveryThreadCount) {
             }
             ASSERT_TRUE(in_list(legal, s.search.best.move)) << move_text(s.search.best.move);
             EXPECT_EQ(s.search.best.pv[0], s.search.best.move);
-            EXPECT_EQ(s.search.best.depth, 5);
+            EXPECT_EQ(s.search.best.depth, DEPTH - 1);
             // The line is a sequence of legal moves from the root.
             line_board = board;
             for (int ply = 0; ply < PV_SIZE && s.search.best.pv[ply] != MOVE_NONE; ply++) {
@@ -159,7 +175,7 @@ TEST(Threads, EveryLimitEndsEveryThread) {
         void (*poll)(void*, Search&);
     };
     const Case cases[] = {
-        {"depth", depth_limits(6), nullptr},
+        {"depth", depth_limits(DEPTH), nullptr},
         {"time", time_limit, nullptr},
         {"nodes", node_limit, nullptr},
         {"stop", infinite, [](void*, Search& search) { search.control.stop_requested = true; }},
@@ -191,19 +207,19 @@ TEST(Threads, OneThreadAgainIsTheSingleThreadedSearch) {
     std::vector<SearchOutcome> alone;
     search_test_start();
     for (int i = 0; i < static_cast<int>(std::size(BENCH_POSITIONS)); i += 4)
-        alone.push_back(search_position(BENCH_POSITIONS[i], 6));
+        alone.push_back(search_position(BENCH_POSITIONS[i], DEPTH));
 
     for (int helpers_first : {4, 2}) {
         ThreadedSearch& s = start(helpers_first);
         board_from_fen(board, BENCH_POSITIONS[0]);
-        search(s, board, depth_limits(6));
+        search(s, board, depth_limits(DEPTH));
         threads_resize(s.threads, 1, &s.table);
         EXPECT_EQ(live_threads(), 1);
         for (int i = 0, k = 0; i < static_cast<int>(std::size(BENCH_POSITIONS)); i += 4, k++) {
             SCOPED_TRACE(BENCH_POSITIONS[i]);
             board_from_fen(board, BENCH_POSITIONS[i]);
             hash_clear(s.table);
-            search(s, board, depth_limits(6));
+            search(s, board, depth_limits(DEPTH));
             EXPECT_EQ(s.search.stats.nodes, alone[k].nodes);
             EXPECT_EQ(s.search.stats.all_nodes, alone[k].nodes);
             EXPECT_EQ(s.search.best.move, alone[k].best_move);

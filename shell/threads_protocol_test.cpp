@@ -1,0 +1,209 @@
+// "Threads" through the real engine binary: one thread after more is the
+// single-threaded transcript, every way a search ends stops the helpers and
+// gives a legal best move, and "quit" or the end of input during a search
+// with helpers ends the process cleanly.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/fen.h"
+#include "board/move_text.h"
+#include "movegen/legal_move.h"
+#include "movegen/move_list.h"
+#include "search/threads.h"
+#include "shell/engine_process.h"
+#include "shell/test_environment.h"
+
+namespace {
+
+#ifdef KORVEL_SANITIZED
+constexpr int DEPTH = 4;
+#else
+constexpr int DEPTH = 6;
+#endif
+// A liveness bound, far above any real answer: the test checks that every
+// thread stops, not how fast.
+constexpr int ANSWER_TIMEOUT_MS = 20000;
+const char* const POSITION = "position fen r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1";
+const char* const OTHER_POSITION = "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+bool starts_with(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
+
+std::vector<std::string> words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string word; in >> word;) w.push_back(word);
+    return w;
+}
+
+// The lines of one session, each step's output in order.
+struct Session {
+    EngineProcess engine;
+    std::vector<std::string> lines;
+    bool ok = true;
+
+    Session() { ok = engine_start(engine); }
+    void send(const std::string& line) { ok = ok && engine_send_line(engine, line); }
+    // Sends a "go" and collects its lines up to "bestmove".
+    void search(const std::string& go) {
+        send(go);
+        ok = ok && engine_read_until(engine, "bestmove", ANSWER_TIMEOUT_MS, &lines);
+    }
+};
+
+// What does not depend on the clock: the iteration and best-line reports
+// without their times, the table's fill, and the best moves.
+std::vector<std::string> reproducible(const std::vector<std::string>& lines) {
+    std::vector<std::string> kept;
+    for (const std::string& line : lines) {
+        if (!starts_with(line, "info depth") && !starts_with(line, "info score") && !starts_with(line, "bestmove") &&
+            !starts_with(line, "info hashfull"))
+            continue;
+        std::string without_time;
+        const std::vector<std::string> w = words(line);
+        for (std::size_t i = 0; i < w.size(); i++) {
+            if (w[i] == "time" && i + 1 < w.size()) {
+                i++;
+                continue;
+            }
+            without_time += w[i] + " ";
+        }
+        kept.push_back(without_time);
+    }
+    return kept;
+}
+
+std::string last_bestmove_word(const std::vector<std::string>& lines) {
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        if (starts_with(*it, "bestmove")) {
+            const std::vector<std::string> w = words(*it);
+            return w.size() > 1 ? w[1] : "";
+        }
+    }
+    return "";
+}
+
+bool legal_in(const char* position_line, const std::string& move_text) {
+    static Board board;
+    const std::string fen = std::string(position_line).substr(std::string("position fen ").size());
+    board_from_fen(board, fen.c_str());
+    const int move = move_from_text(move_text.c_str(), board);
+    if (move == MOVE_NONE) return false;
+    MoveList legal;
+    gen_legal_moves(board, legal);
+    for (int i = 0; i < legal.count; i++)
+        if (legal.moves[i] == move) return true;
+    return false;
+}
+
+// The count the engine can use on this machine, at most eight.
+int many_threads() { return hardware_threads() < 8 ? hardware_threads() : 8; }
+
+// Back to one thread, the tables cleared: the transcript of a fresh engine,
+// whether the helpers had searched or had only been asked for.
+TEST(ThreadsProtocol, OneThreadAgainGivesTheSingleThreadedTranscript) {
+    const std::string go = "go depth " + std::to_string(DEPTH);
+    Session fresh;
+    fresh.send(POSITION);
+    fresh.search(go);
+    ASSERT_TRUE(fresh.ok);
+    const std::vector<std::string> expected = reproducible(fresh.lines);
+
+    for (const int count : {4, 2, many_threads()}) {
+        const std::string threads = std::to_string(count);
+        SCOPED_TRACE(threads);
+        Session s;
+        s.send("setoption name Threads value " + threads);
+        s.send(OTHER_POSITION);
+        s.search(go);
+        s.send("setoption name Threads value 1");
+        s.send("setoption name Clear Hash");
+        s.send(POSITION);
+        s.lines.clear();
+        s.search(go);
+        ASSERT_TRUE(s.ok);
+        EXPECT_EQ(reproducible(s.lines), expected);
+    }
+    // Asked for and taken back before any search: no helper ever ran.
+    Session s;
+    s.send("setoption name Threads value 4");
+    s.send("setoption name Threads value 1");
+    s.send(POSITION);
+    s.search(go);
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(reproducible(s.lines), expected);
+}
+
+// Every way a search ends, at several threads: a legal best move after the
+// helpers have stopped, with the reports summed over the threads, and the
+// engine answering at once afterwards.
+TEST(ThreadsProtocol, EveryEndOfASearchGivesALegalMove) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> before;  // sent, then "bestmove" awaited
+        int wait_ms;                      // before the ending line, if any
+        const char* ending;
+    };
+    const std::vector<Case> cases = {
+        {"depth", {"go depth " + std::to_string(DEPTH + 1)}, 0, nullptr},
+        {"movetime", {"go movetime 300"}, 0, nullptr},
+        {"clock", {"go wtime 4000 btime 4000 winc 10 binc 10"}, 0, nullptr},
+        {"nodes", {"go nodes 100000"}, 0, nullptr},
+        {"stop", {"go infinite"}, 300, "stop"},
+        {"ponderhit", {"go ponder wtime 1500 btime 1500"}, 300, "ponderhit"},
+    };
+    for (const int threads : {2, many_threads()}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " threads " + std::to_string(threads));
+            Session s;
+            s.send("setoption name Threads value " + std::to_string(threads));
+            s.send(POSITION);
+            for (const std::string& line : c.before) s.send(line);
+            if (c.ending != nullptr) {
+                engine_idle(s.engine, c.wait_ms);
+                s.send(c.ending);
+            }
+            s.ok = s.ok && engine_read_until(s.engine, "bestmove", ANSWER_TIMEOUT_MS, &s.lines);
+            ASSERT_TRUE(s.ok);
+            EXPECT_TRUE(legal_in(POSITION, last_bestmove_word(s.lines))) << last_bestmove_word(s.lines);
+            s.send("isready");
+            std::string line;
+            ASSERT_TRUE(engine_read_line(s.engine, line, ANSWER_TIMEOUT_MS));
+            EXPECT_EQ(line, "readyok");
+            s.send("quit");
+            const EngineExit exit_info = engine_wait(s.engine, ANSWER_TIMEOUT_MS);
+            EXPECT_TRUE(exit_info.exited);
+            EXPECT_EQ(exit_info.exit_code, 0);
+            EXPECT_EQ(s.engine.error_text, "");
+        }
+    }
+}
+
+// "quit" or the end of input while helpers search: the process joins them
+// and exits normally.
+TEST(ThreadsProtocol, QuitAndEndOfInputDuringASearchWithHelpers) {
+    for (const bool quit : {true, false}) {
+        SCOPED_TRACE(quit ? "quit" : "end of input");
+        Session s;
+        s.send("setoption name Threads value " + std::to_string(many_threads()));
+        s.send(POSITION);
+        s.send("go infinite");
+        ASSERT_TRUE(engine_read_until(s.engine, "info depth 4", ANSWER_TIMEOUT_MS));
+        if (quit)
+            s.send("quit");
+        else
+            engine_close_input(s.engine);
+        const EngineExit exit_info = engine_wait(s.engine, ANSWER_TIMEOUT_MS);
+        EXPECT_FALSE(exit_info.timed_out);
+        EXPECT_TRUE(exit_info.exited);
+        EXPECT_EQ(exit_info.exit_code, 0);
+        EXPECT_EQ(s.engine.error_text, "");
+    }
+}
+
+}  // namespace
