@@ -221,6 +221,24 @@ template <int c, typename Sink>
     }
     sink.term(TERM_PIECES);
     if (board.piece_count[c == WHITE ? INDEX_WHITE_BISHOP : INDEX_BLACK_BISHOP] >= 2) sink.add(c, P::BISHOP_PAIR, 1);
+    if (const Bits defended = (z.of[c][KNIGHT] | z.of[c][BISHOP]) & z.attacks[c][PAWN]; defended != 0)
+        sink.add(c, P::MINOR_DEFENDED, count_bits(defended));
+
+    // Space: safe central squares on the own side, those behind own pawns
+    // counted twice.
+    constexpr Bits CENTRE_FILES = file_bits(2) | file_bits(3) | file_bits(4) | file_bits(5);
+    const Bits own_side = relative_rank_bits(c, 1) | relative_rank_bits(c, 2) | relative_rank_bits(c, 3);
+    const Bits safe = CENTRE_FILES & own_side & ~z.of[c][PAWN] & ~z.attacks[o][PAWN];
+    const Bits own_pawns = z.of[c][PAWN];
+    const Bits behind = push(o, own_pawns) | push(o, push(o, own_pawns)) | push(o, push(o, push(o, own_pawns)));
+    if (const int space = count_bits(safe) + count_bits(safe & behind); space != 0) sink.add(c, P::SPACE, space);
+
+    // The king's way to the nearest pawn, for the endgame.
+    if (all_pawns != 0) {
+        int d = 1;
+        while (d < 7 && (DISTANCE_RINGS[z.king[c]][d] & all_pawns) == 0) d++;
+        sink.add(c, P::KING_PAWN_DISTANCE, d);
+    }
 }
 
 // The safety of colour d's king: attacks on its zone by the other colour,
@@ -327,6 +345,9 @@ template <int c, typename Sink>
             sink.add(c, P::PASSED_FREE_PATH + r, 1);
         else if ((z.attacks[o][ALL] & bit(stop)) == 0)
             sink.add(c, P::PASSED_SAFE_STOP + r, 1);
+        const Bits file_behind = file_bits(s & 7) & ~path & ~bit(s);
+        if ((z.attacks[c][ROOK] & bit(s)) != 0 && (z.of[c][ROOK] & file_behind) != 0)
+            sink.add(c, P::ROOK_BEHIND_PASSER, 1);
         sink.add(c, P::PASSED_OWN_KING + r, square_distance(z.king[c], stop));
         sink.add(c, P::PASSED_ENEMY_KING + r, square_distance(z.king[o], stop));
         if (enemy_pawns_only && (path & z.occupied) == 0) {
@@ -359,6 +380,9 @@ template <int c, typename Sink>
         const int n = board.piece_count[first_index + 2 * kind];
         if (n != 0) sink.add(c, P::MATERIAL + kind, n);
     }
+    const int pawns = board.piece_count[first_index];
+    sink.add(c, P::IMBALANCE_KNIGHT_PAWNS, board.piece_count[first_index + 2 * KNIGHT] * pawns);
+    sink.add(c, P::IMBALANCE_ROOK_PAWNS, board.piece_count[first_index + 2 * ROOK] * pawns);
     sink.term(TERM_PSQT);
     for (int kind = PAWN; kind <= KING; kind++)
         for (Bits set = z.of[c][kind]; set != 0; set &= set - 1)

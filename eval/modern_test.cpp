@@ -123,6 +123,12 @@ TEST_F(ModernTest, WorkedFeatureCounts) {
         {"no shield pawn on three files", "4k3/pppppppp/8/8/8/8/8/6K1 w - - 0 1", P::KING_SHIELD + 0, 3},
         {"open files beside the king", "3k4/2ppp3/8/8/8/8/PP6/6K1 w - - 0 1", P::KING_OPEN_FILE, 3},
         {"tempo for Black", "4k3/8/8/8/8/8/8/4K3 b - - 0 1", P::TEMPO, -1},
+        {"knight with three own pawns", "4k3/pp6/8/8/8/8/PPP5/1N2K3 w - - 0 1", P::IMBALANCE_KNIGHT_PAWNS, 3},
+        {"knight defended by a pawn", "4k3/8/8/3N4/2P5/8/8/4K3 w - - 0 1", P::MINOR_DEFENDED, 1},
+        {"rook behind its passed pawn", "4k3/8/8/3P4/8/8/8/3RK3 w - - 0 1", P::ROOK_BEHIND_PASSER, 1},
+        {"rook in front of it", "3rk3/8/8/3P4/8/8/8/4K3 w - - 0 1", P::ROOK_BEHIND_PASSER, 0},
+        {"space: 11 + 2 behind the pawn against 10", "4k3/8/8/8/3P4/8/8/4K3 w - - 0 1", P::SPACE, 3},
+        {"king seven steps from the pawn, the other six", "4k3/8/8/8/8/8/P7/7K w - - 0 1", P::KING_PAWN_DISTANCE, 1},
     };
     for (const FeatureCase& c : cases) {
         trace_fen(c.fen);

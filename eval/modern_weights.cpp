@@ -139,6 +139,18 @@ const ModernParams MODERN_WEIGHTS = {{
     {18, 2},
     // ROOK_SEVENTH
     {2, 5},
+    // IMBALANCE_KNIGHT_PAWNS
+    {0, 1},
+    // IMBALANCE_ROOK_PAWNS
+    {0, -1},
+    // MINOR_DEFENDED
+    {5, 2},
+    // ROOK_BEHIND_PASSER
+    {0, 10},
+    // SPACE
+    {2, 0},
+    // KING_PAWN_DISTANCE
+    {0, -5},
     // TEMPO
     {18, 9},
 }};

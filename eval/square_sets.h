@@ -180,6 +180,18 @@ inline constexpr std::array<Masks, 64> MASKS = [] {
     return line_tables::along(line_tables::MASKS[s].rank, f, occupied) | (line_tables::A_FILE[s >> 3][file_inner] << f);
 }
 
+// By square and distance 0..7: the squares at exactly that king distance.
+inline constexpr std::array<std::array<Bits, 8>, 64> DISTANCE_RINGS = [] {
+    std::array<std::array<Bits, 8>, 64> t{};
+    for (int a = 0; a < 64; a++)
+        for (int b = 0; b < 64; b++) {
+            const int df = a % 8 - b % 8, dr = a / 8 - b / 8;
+            const int f = df < 0 ? -df : df, r = dr < 0 ? -dr : dr;
+            t[a][f > r ? f : r] |= bit(b);
+        }
+    return t;
+}();
+
 inline int square_distance(int a, int b) {
     const int df = a % 8 - b % 8, dr = a / 8 - b / 8;
     const int f = df < 0 ? -df : df, r = dr < 0 ? -dr : dr;

@@ -43,6 +43,19 @@ void in_parallel(std::size_t count, int threads, Work work) {
     for (std::thread& th : pool) th.join();
 }
 
+// The last field of a FEN: its move number (0 when it has none).
+int fen_fullmove(const std::string& fen) {
+    const auto space = fen.find_last_of(' ');
+    return space == std::string::npos ? 0 : std::atoi(fen.c_str() + space + 1);
+}
+
+// FNV-1a: the same on every run and build.
+std::uint64_t text_hash(const std::string& text) {
+    std::uint64_t h = 14695981039346656037ULL;
+    for (unsigned char c : text) h = (h ^ c) * 1099511628211ULL;
+    return h;
+}
+
 }  // namespace
 
 bool parse_tune_line(const std::string& line, std::string& fen, float& result, std::string& error) {
@@ -247,6 +260,57 @@ void tune_adam(const TuneData& data, std::vector<double>& weights, double k, con
     }
 }
 
+bool read_weights_source(const std::string& text, std::vector<double>& weights, std::string& error) {
+    std::istringstream lines(text);
+    const ModernParamGroup* group = nullptr;
+    int filled = 0;
+    auto close_group = [&]() {
+        if (group != nullptr && filled != group->size) {
+            error = std::string("group ") + group->name + " has " + std::to_string(filled) + " weights, not " +
+                    std::to_string(group->size);
+            return false;
+        }
+        group = nullptr;
+        return true;
+    };
+    bool in_record = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("MODERN_WEIGHTS = {{") != std::string::npos) {
+            in_record = true;
+            continue;
+        }
+        if (!in_record) continue;
+        const auto first = line.find_first_not_of(' ');
+        if (first == std::string::npos) continue;
+        if (line.compare(first, 3, "}};") == 0) break;
+        if (line.compare(first, 3, "// ") == 0) {
+            if (!close_group()) return false;
+            const std::string name = line.substr(first + 3);
+            for (const ModernParamGroup& g : MODERN_PARAM_GROUP_LIST)
+                if (name == g.name) group = &g;
+            if (group == nullptr) {
+                error = "no weight group " + name;
+                return false;
+            }
+            filled = 0;
+            continue;
+        }
+        for (std::size_t at = line.find('{'); at != std::string::npos; at = line.find('{', at + 1)) {
+            int opening, endgame;
+            if (group == nullptr || std::sscanf(line.c_str() + at, "{%d, %d}", &opening, &endgame) != 2) {
+                error = "unreadable line: " + line;
+                return false;
+            }
+            if (filled < group->size) {
+                weights[2 * (group->start + filled)] = opening;
+                weights[2 * (group->start + filled) + 1] = endgame;
+            }
+            filled++;
+        }
+    }
+    return close_group();
+}
+
 bool tune_freeze_groups(const std::string& prefixes, std::vector<bool>& frozen) {
     frozen.resize(2 * MODERN_PARAM_COUNT, false);
     std::istringstream words(prefixes);
@@ -288,7 +352,7 @@ std::string modern_weights_source(const std::vector<double>& weights, const std:
 int tool_tune(int argc, char** argv) {
     const char* usage =
         "usage: korvel-tool tune <data file> [--epochs N] [--rate R] [--l2 L] [--threads N] [--validation PERCENT] "
-        "[--check EPOCHS] [--freeze GROUP,...] [--output FILE]\n"
+        "[--check EPOCHS] [--freeze GROUP,...] [--start FILE] [--output FILE]\n"
         "  data lines: <FEN> | <result>, the result 1.0, 0.5 or 0.0 from White's point of view\n";
     if (argc < 1) {
         std::fputs(usage, stderr);
@@ -299,6 +363,7 @@ int tool_tune(int argc, char** argv) {
     settings.report = true;
     int validation_percent = 10;
     const char* output = nullptr;
+    const char* start = nullptr;
     for (int i = 1; i < argc; i++) {
         const bool has_value = i + 1 < argc;
         if (std::strcmp(argv[i], "--epochs") == 0 && has_value)
@@ -318,7 +383,9 @@ int tool_tune(int argc, char** argv) {
                 std::fprintf(stderr, "korvel-tool tune: no weight group starts with a name in %s\n", argv[i]);
                 return 2;
             }
-        } else if (std::strcmp(argv[i], "--output") == 0 && has_value)
+        } else if (std::strcmp(argv[i], "--start") == 0 && has_value)
+            start = argv[++i];
+        else if (std::strcmp(argv[i], "--output") == 0 && has_value)
             output = argv[++i];
         else {
             std::fputs(usage, stderr);
@@ -336,14 +403,16 @@ int tool_tune(int argc, char** argv) {
         std::fprintf(stderr, "korvel-tool tune: cannot read %s\n", argv[0]);
         return 1;
     }
-    // Every n-th block of lines is held out to show whether the fit
-    // generalises. A game's positions come together, so blocks keep most
-    // games wholly on one side: positions of one game are far more alike
-    // than positions of two.
-    const int hold_every = validation_percent > 0 ? 100 / validation_percent : 0;
+    // Whole games are held out to show whether the fit generalises: the
+    // positions of one game share its result and are far more alike than
+    // positions of two. A game's lines come together with rising move
+    // numbers; it is held out by a hash of its first position, so the choice
+    // stays when files are joined in another order or grow.
     std::vector<std::string> fens[2];
     std::vector<float> results[2];
-    long line_number = 0, skipped = 0, kept = 0;
+    long line_number = 0, skipped = 0, games = 0;
+    int set = 0, last_fullmove = 0;
+    float last_result = -1;
     for (std::string line; std::getline(in, line);) {
         line_number++;
         if (line.empty() || line[0] == '#') continue;
@@ -353,9 +422,13 @@ int tool_tune(int argc, char** argv) {
             if (skipped++ < 5) std::fprintf(stderr, "line %ld skipped: %s\n", line_number, error.c_str());
             continue;
         }
-        constexpr long BLOCK = 1000;
-        const int set = hold_every > 0 && (kept / BLOCK) % hold_every == hold_every - 1 ? 1 : 0;
-        kept++;
+        const int fullmove = fen_fullmove(fen);
+        if (result != last_result || fullmove < last_fullmove) {
+            games++;
+            set = validation_percent > 0 && text_hash(fen) % 100 < static_cast<std::uint64_t>(validation_percent);
+        }
+        last_result = result;
+        last_fullmove = fullmove;
         fens[set].push_back(fen);
         results[set].push_back(result);
     }
@@ -363,17 +436,31 @@ int tool_tune(int argc, char** argv) {
         std::fprintf(stderr, "korvel-tool tune: no positions in %s\n", argv[0]);
         return 1;
     }
-    TuneData train, validation;
-    build_tune_data(fens[0], results[0], MODERN_WEIGHTS, settings.threads, train);
-    build_tune_data(fens[1], results[1], MODERN_WEIGHTS, settings.threads, validation);
-    std::fprintf(stderr, "positions: %zu training, %zu held out, %ld lines skipped; %zu coefficients\n",
-                 train.positions.size(), validation.positions.size(), skipped, train.features.size());
-
     std::vector<double> weights(2 * MODERN_PARAM_COUNT);
     for (int i = 0; i < MODERN_PARAM_COUNT; i++) {
         weights[2 * i] = MODERN_WEIGHTS.w[i].opening;
         weights[2 * i + 1] = MODERN_WEIGHTS.w[i].endgame;
     }
+    if (start != nullptr) {
+        std::ifstream start_in(start);
+        std::stringstream text;
+        text << start_in.rdbuf();
+        std::string error;
+        if (!start_in || !read_weights_source(text.str(), weights, error)) {
+            std::fprintf(stderr, "korvel-tool tune: %s: %s\n", start, start_in ? error.c_str() : "cannot read");
+            return 1;
+        }
+    }
+    ModernParams start_params;
+    for (int i = 0; i < MODERN_PARAM_COUNT; i++)
+        start_params.w[i] = {static_cast<int>(std::lround(weights[2 * i])),
+                             static_cast<int>(std::lround(weights[2 * i + 1]))};
+
+    TuneData train, validation;
+    build_tune_data(fens[0], results[0], start_params, settings.threads, train);
+    build_tune_data(fens[1], results[1], start_params, settings.threads, validation);
+    std::fprintf(stderr, "positions: %zu training, %zu held out, from %ld games; %ld lines skipped; %zu coefficients\n",
+                 train.positions.size(), validation.positions.size(), games, skipped, train.features.size());
     const double k = tune_fit_k(train, weights.data(), settings.threads);
     const double train_before = tune_error(train, weights.data(), k, settings.threads);
     const double held_before = tune_error(validation, weights.data(), k, settings.threads);

@@ -71,5 +71,11 @@ double tune_objective(const TuneData& data, const std::vector<double>& weights, 
 void tune_adam(const TuneData& data, std::vector<double>& weights, double k, const TuneSettings& settings,
                const TuneData* held_out = nullptr);
 
+// Reads the weights of a source in the writer's format (group by group, by
+// name, so a file from an older layout fills the groups it has); groups it
+// lacks keep their values in weights. False, with a message, on a group of
+// the wrong size, an unknown group or an unreadable line.
+bool read_weights_source(const std::string& text, std::vector<double>& weights, std::string& error);
+
 // The C++ source of eval/modern_weights.cpp for a weight set (rounded).
 std::string modern_weights_source(const std::vector<double>& weights, const std::string& note);

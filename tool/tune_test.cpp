@@ -180,6 +180,28 @@ TEST_F(TuneDataTest, CommittedWeightsAreInTheWritersFormat) {
     EXPECT_EQ(committed.str().substr(committed.str().find(marker)), source.substr(source.find(marker)));
 }
 
+TEST_F(TuneDataTest, WeightsSourceReadsBack) {
+    std::vector<double> changed = weights;
+    for (std::size_t i = 0; i < changed.size(); i++) changed[i] += static_cast<double>(i % 7) - 3;
+    std::vector<double> read(weights.size(), 0.0);
+    std::string error;
+    ASSERT_TRUE(read_weights_source(modern_weights_source(changed, "a note"), read, error)) << error;
+    EXPECT_EQ(read, changed);
+
+    // A file of an older layout: the groups it has are read, the rest kept.
+    std::vector<double> partial = weights;
+    const std::string old_file =
+        "const ModernParams MODERN_WEIGHTS = {{\n    // TEMPO\n    {7, 8},\n    // MATERIAL\n    {1, 2}, {3, 4},\n"
+        "    {5, 6}, {7, 8},\n    {9, 10},\n}};\n";
+    ASSERT_TRUE(read_weights_source(old_file, partial, error)) << error;
+    EXPECT_EQ(partial[2 * modern_param::TEMPO], 7);
+    EXPECT_EQ(partial[2 * modern_param::MATERIAL + 9], 10);
+    EXPECT_EQ(partial[2 * modern_param::BISHOP_PAIR], weights[2 * modern_param::BISHOP_PAIR]);
+
+    EXPECT_FALSE(read_weights_source("MODERN_WEIGHTS = {{\n    // TEMPO\n    {1, 2}, {3, 4},\n}};\n", partial, error));
+    EXPECT_FALSE(read_weights_source("MODERN_WEIGHTS = {{\n    // NO_SUCH\n    {1, 2},\n}};\n", partial, error));
+}
+
 TEST(TuneToolTest, TunesAFileAndWritesTheWeights) {
     const std::string dir = ::testing::TempDir();
     const std::string data_path = dir + "/korvel-tune-data.txt", out_path = dir + "/korvel-tune-out.cpp";
