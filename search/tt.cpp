@@ -79,17 +79,27 @@ void hash_alloc(HashTable& table, int megabytes) {
 }
 
 bool hash_resize(HashTable& table, int megabytes) {
-    if (table.entries == nullptr) {
-        hash_alloc(table, megabytes);
+    const int home_slots = hash_home_slots(megabytes);
+    if (table.entries != nullptr && home_slots == table.mask + 1) return true;
+    void* block = try_calloc(block_bytes(home_slots + HASH_SLOTS_PER_KEY - 1));
+    if (block != nullptr) {
+        std::free(table.block);
+        adopt_block(table, block, home_slots);
         return true;
     }
-    const int home_slots = hash_home_slots(megabytes);
-    if (home_slots == table.mask + 1) return true;
-    void* block = try_calloc(block_bytes(home_slots + HASH_SLOTS_PER_KEY - 1));
-    if (block == nullptr) return false;
-    std::free(table.block);
-    adopt_block(table, block, home_slots);
-    return true;
+    if (table.entries != nullptr) return false;
+    // No table yet: the largest smaller one that can be had; the smallest
+    // size failing too is fatal, as any allocation is.
+    const int fewest = hash_home_slots(HASH_MIN_MEGABYTES);
+    for (int slots = home_slots / 2; slots > fewest; slots /= 2) {
+        block = try_calloc(block_bytes(slots + HASH_SLOTS_PER_KEY - 1));
+        if (block != nullptr) {
+            adopt_block(table, block, slots);
+            return false;
+        }
+    }
+    adopt_block(table, my_calloc(block_bytes(fewest + HASH_SLOTS_PER_KEY - 1)), fewest);
+    return false;
 }
 
 int hash_megabytes(const HashTable& table) {

@@ -58,10 +58,11 @@ void hash_reset_empty(HashTable& table);
 void hash_alloc(HashTable& table, int megabytes);
 // Home slots for a size in megabytes, after clamping.
 int hash_home_slots(int megabytes);
-// Gives the table the size for megabytes: the first allocation as
-// hash_alloc; a table of another size is replaced by a new, empty one, and
-// one of that size is left as it is. False, with the old table kept whole,
-// when the new one cannot be allocated.
+// Gives the table the size for megabytes: a table of another size is
+// replaced by a new, empty one, and one of that size is left as it is. False
+// when the new one cannot be allocated: a table that had memory is then kept
+// whole, and one that had none gets the largest smaller size there is memory
+// for (1 MB failing too is fatal).
 bool hash_resize(HashTable& table, int megabytes);
 // The table's size in megabytes (0 without memory).
 int hash_megabytes(const HashTable& table);

@@ -223,7 +223,7 @@ void go_command(Engine& engine, const char* line) {
     }
     // "Hash" applies from the next search: another size is a new, empty table.
     if (!hash_resize(engine.tt, option_spin("Hash")))
-        send_line("info string no memory for a %d MB hash table; keeping the %d MB one", option_spin("Hash"),
+        send_line("info string no memory for a %d MB hash table; using %d MB", option_spin("Hash"),
                   hash_megabytes(engine.tt));
     threads_resize(engine.threads, option_spin("Threads"), &engine.tt);
     SearchLimits limits = go_limits(p, engine.game_board.side);

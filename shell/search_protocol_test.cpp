@@ -779,9 +779,19 @@ TEST(SearchProtocol, HashChangesTakeEffectAtTheNextGo) {
                     mark(), send("go depth 3"), wait_for("bestmove")},
                    limited);
     ASSERT_TRUE(refused.timeouts.empty());
-    EXPECT_TRUE(has_line(refused, "info string no memory for a 1024 MB hash table; keeping the 16 MB one"));
+    EXPECT_TRUE(has_line(refused, "info string no memory for a 1024 MB hash table; using 16 MB"));
     EXPECT_EQ(count_prefix(refused, "bestmove", true), 1);
     EXPECT_EQ(count_prefix(refused, "info string"), 1);
+    // The first table too: the largest size there is memory for.
+    const Transcript smaller = run_script(
+        {send("setoption name Hash value 1024"), send(position), send("go depth 3"), wait_for("bestmove")}, limited);
+    ASSERT_TRUE(smaller.timeouts.empty());
+    const std::string said = last_with(smaller, "info string no memory for a 1024 MB hash table; using ");
+    ASSERT_FALSE(said.empty());
+    const std::vector<std::string> w = words(said);
+    const int got = std::stoi(w[w.size() - 2]);
+    EXPECT_TRUE(got >= 64 && got <= 256) << said;  // the program and its stack take some of the 400 MB
+    EXPECT_EQ(count_prefix(smaller, "bestmove"), 1);
 #endif
 }
 
