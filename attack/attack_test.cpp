@@ -7,7 +7,7 @@
 #include "attack/see.h"
 #include "board/fen.h"
 #include "movegen/legal_move.h"
-#include "movegen/test_support.h"
+#include "testing/movegen_support.h"
 
 namespace {
 

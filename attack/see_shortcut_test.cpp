@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "attack/see.h"
-#include "eval/eval_test_support.h"
 #include "movegen/generate.h"
+#include "testing/eval_support.h"
 
 namespace {
 

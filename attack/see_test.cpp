@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "board/move_text.h"
-#include "eval/eval_test_support.h"
+#include "testing/eval_support.h"
 
 namespace {
 

@@ -10,13 +10,12 @@
 
 #include "board/fen.h"
 #include "board/keys.h"
-#include "shell/test_environment.h"
+#include "testing/board_support.h"
+#include "testing/test_environment.h"
 
 namespace {
 
 Board board;  // large (its key history): kept off the stack
-
-int sq(const char* text) { return square_at(text[0] - 'a', text[1] - '1'); }
 
 std::vector<int> run_of(const Board& b, int colour) {
     return std::vector<int>(b.piece_list + b.list_start[colour], b.piece_list + b.list_end[colour]);

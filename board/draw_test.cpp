@@ -2,7 +2,7 @@
 // within the reversible plies, and the two piece-count tests.
 #include "board/draw.h"
 
-#include "movegen/test_support.h"
+#include "testing/movegen_support.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "board/board.h"
 #include "board/fen.h"
 #include "fuzz/fen_model.h"
-#include "shell/test_environment.h"
+#include "testing/test_environment.h"
 
 namespace {
 

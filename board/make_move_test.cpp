@@ -16,12 +16,10 @@
 #include "board/keys.h"
 #include "movegen/generate.h"
 #include "movegen/move_list.h"
-#include "shell/test_environment.h"
+#include "testing/board_support.h"
+#include "testing/test_environment.h"
 
 namespace {
-
-int sq(const char* text) { return square_at(text[0] - 'a', text[1] - '1'); }
-int mv(const char* from, const char* to, int flags = 0) { return make_move_code(sq(from), sq(to), flags); }
 
 std::vector<int> run_of(const Board& b, int colour) {
     return std::vector<int>(b.piece_list + b.list_start[colour], b.piece_list + b.list_end[colour]);

@@ -4,7 +4,7 @@
 #include "board/board.h"
 #include "board/keys.h"
 #include "board/make_move.h"
-#include "shell/test_environment.h"
+#include "testing/test_environment.h"
 
 TEST(SquareTables, ConversionAndPromotionSquares) {
     int playing = 0;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/score.h"
-#include "eval/eval_test_support.h"
+#include "testing/eval_support.h"
 
 namespace {
 

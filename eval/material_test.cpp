@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "eval/eval_test_support.h"
+#include "testing/eval_support.h"
 
 namespace {
 

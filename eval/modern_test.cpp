@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "base/score.h"
-#include "eval/eval_test_support.h"
+#include "testing/eval_support.h"
 
 namespace {
 

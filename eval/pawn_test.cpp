@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "eval/eval_test_support.h"
+#include "testing/eval_support.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <initializer_list>
 
-#include "eval/eval_test_support.h"
 #include "eval/evaluate.h"
+#include "testing/eval_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "movegen/evasions.h"
 #include "movegen/generate.h"
 #include "movegen/legal_move.h"
-#include "movegen/test_support.h"
+#include "testing/movegen_support.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The pick and sort tie-breaks of the move list, and the canonical score.
-#include "movegen/test_support.h"
+#include "testing/movegen_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "movegen/generate.h"
 #include "movegen/legality.h"
 #include "movegen/quiet_checks.h"
-#include "movegen/test_support.h"
+#include "testing/movegen_support.h"
 
 namespace {
 

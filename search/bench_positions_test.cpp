@@ -9,7 +9,7 @@
 #include "attack/attack_tables.h"
 #include "board/board.h"
 #include "board/fen.h"
-#include "shell/test_environment.h"
+#include "testing/test_environment.h"
 
 TEST(BenchPositions, AreLegalPositions) {
     auto board = std::make_unique<Board>();

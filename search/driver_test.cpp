@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "search/records.h"
-#include "search/search_test_support.h"
 #include "search/tt.h"
+#include "testing/search_support.h"
 
 namespace {
 

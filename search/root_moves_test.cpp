@@ -13,7 +13,7 @@
 #include "search/bench_positions.h"
 #include "search/driver.h"
 #include "search/records.h"
-#include "search/search_test_support.h"
+#include "testing/search_support.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "search/ordering.h"
 #include "search/qsearch.h"
 #include "search/root.h"
-#include "search/search_test_support.h"
+#include "testing/search_support.h"
 
 namespace {
 

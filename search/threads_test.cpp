@@ -19,8 +19,8 @@
 #include "search/bench_positions.h"
 #include "search/driver.h"
 #include "search/records.h"
-#include "search/search_test_support.h"
 #include "search/tt.h"
+#include "testing/search_support.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "search/search_test_support.h"
 #include "search/tt.h"
+#include "testing/search_support.h"
 
 namespace {
 

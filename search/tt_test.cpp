@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "search/search_test_support.h"
+#include "testing/search_support.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "board/fen.h"
 #include "board/move_text.h"
 #include "board/types.h"
-#include "shell/test_environment.h"
+#include "testing/test_environment.h"
 
 namespace {
 

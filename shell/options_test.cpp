@@ -8,6 +8,8 @@
 #include <climits>
 #include <string>
 
+#include "testing/search_support.h"
+
 namespace {
 
 class Options : public ::testing::Test {
@@ -233,11 +235,6 @@ TEST_F(Options, ButtonsArePressedNotStored) {
         EXPECT_STREQ(option_value("Clear Hash"), "") << c.line;
     }
     options_init();
-}
-
-void set_option(const std::string& name, const std::string& value) {
-    std::string line = "setoption name " + name + " value " + value;
-    setoption_command(line.data());
 }
 
 TEST_F(Options, OptionValuesAreClampedToTheirRanges) {

@@ -13,33 +13,16 @@
 #include "board/make_move.h"
 #include "board/move_text.h"
 #include "eval/pst.h"
-#include "shell/test_environment.h"
+#include "testing/board_support.h"
+#include "testing/test_environment.h"
 
 namespace {
 
 struct PositionCommand : ::testing::Test {};
 
-int sq(const char* text) { return square_at(text[0] - 'a', text[1] - '1'); }
-int mv(const char* from, const char* to, int flags = 0) { return make_move_code(sq(from), sq(to), flags); }
-
 Board reference;
 // The position the commands set, kept from test to test as the engine keeps it.
 Board game_board;
-
-// Equal records up to the valid history keys; slots past history_size hold
-// whatever earlier commands left there.
-bool same_position(const Board& a, const Board& b) {
-    return std::memcmp(a.squares, b.squares, sizeof a.squares) == 0 &&
-           std::memcmp(a.list_index, b.list_index, sizeof a.list_index) == 0 &&
-           std::memcmp(a.piece_list, b.piece_list, sizeof a.piece_list) == 0 &&
-           std::memcmp(a.list_start, b.list_start, sizeof a.list_start) == 0 &&
-           std::memcmp(a.list_end, b.list_end, sizeof a.list_end) == 0 &&
-           std::memcmp(a.piece_count, b.piece_count, sizeof a.piece_count) == 0 && a.side == b.side &&
-           a.castle_rights == b.castle_rights && a.ep_square == b.ep_square && a.fifty_count == b.fifty_count &&
-           a.history_size == b.history_size && a.opening_sum == b.opening_sum && a.endgame_sum == b.endgame_sum &&
-           a.key == b.key && a.pawn_key == b.pawn_key && a.material_key == b.material_key &&
-           std::memcmp(a.key_history, b.key_history, sizeof a.key_history[0] * a.history_size) == 0;
-}
 
 // The board reached by playing the moves directly.
 const Board& played(const char* fen, std::initializer_list<int> moves) {
@@ -57,7 +40,7 @@ TEST_F(PositionCommand, StartPositionAndMoves) {
     position_command(game_board, "position startpos moves e2e4 e7e5 g1f3");
     const Board& expected =
         played(START_FEN, {mv("e2", "e4", MOVE_DOUBLE_STEP), mv("e7", "e5", MOVE_DOUBLE_STEP), mv("g1", "f3")});
-    EXPECT_TRUE(same_position(game_board, expected));
+    EXPECT_TRUE(same_board(game_board, expected));
     EXPECT_EQ(game_board.side, BLACK);
     EXPECT_EQ(game_board.history_size, 3);
     EXPECT_TRUE(board_is_consistent(game_board));
@@ -65,18 +48,18 @@ TEST_F(PositionCommand, StartPositionAndMoves) {
     // Without "fen " any word gives the start position; without "moves " nothing is played.
     for (const char* line : {"position startpos", "position", "position anything at all", "position startpos moves "}) {
         position_command(game_board, line);
-        EXPECT_TRUE(same_position(game_board, played(START_FEN, {}))) << line;
+        EXPECT_TRUE(same_board(game_board, played(START_FEN, {}))) << line;
     }
 }
 
 TEST_F(PositionCommand, FenEndsBeforeMoves) {
     position_command(game_board, "position fen 4k3/8/8/8/8/8/8/4K2R w K - 7 40 moves e1g1 e8d8");
     const char* fen = "4k3/8/8/8/8/8/8/4K2R w K - 7 40";
-    EXPECT_TRUE(same_position(game_board, played(fen, {mv("e1", "g1", MOVE_CASTLE), mv("e8", "d8")})));
+    EXPECT_TRUE(same_board(game_board, played(fen, {mv("e1", "g1", MOVE_CASTLE), mv("e8", "d8")})));
     EXPECT_EQ(game_board.squares[sq("f1")], WHITE_ROOK);
 
     position_command(game_board, "position fen 4k3/8/8/8/8/8/8/4K2R b K - 7 40");
-    EXPECT_TRUE(same_position(game_board, played("4k3/8/8/8/8/8/8/4K2R b K - 7 40", {})));
+    EXPECT_TRUE(same_board(game_board, played("4k3/8/8/8/8/8/8/4K2R b K - 7 40", {})));
 }
 
 TEST_F(PositionCommand, BadFenIsFatal) {
@@ -105,7 +88,7 @@ TEST_F(PositionCommand, StopsAtTheFirstTokenThatIsNotALegalMove) {
     };
     for (const char* line : lines) {
         position_command(game_board, line);
-        EXPECT_TRUE(same_position(game_board, after_e4)) << line;
+        EXPECT_TRUE(same_board(game_board, after_e4)) << line;
         EXPECT_TRUE(board_is_consistent(game_board)) << line;
     }
 }
@@ -140,7 +123,7 @@ TEST_F(PositionCommand, ToleratesBlanksAndLineEnds) {
     for (const char* line : {"position startpos moves e2e4 c7c5", "position startpos moves   e2e4  c7c5  ",
                              "position startpos moves e2e4 c7c5\r"}) {
         position_command(game_board, line);
-        EXPECT_TRUE(same_position(game_board, expected)) << line;
+        EXPECT_TRUE(same_board(game_board, expected)) << line;
     }
 }
 

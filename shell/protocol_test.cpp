@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "search/threads.h"
-#include "shell/engine_process.h"
+#include "testing/engine_process.h"
 
 namespace {
 

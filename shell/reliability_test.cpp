@@ -29,10 +29,11 @@
 #include "movegen/generate.h"
 #include "movegen/legal_move.h"
 #include "movegen/move_list.h"
-#include "shell/engine_process.h"
 #include "shell/options.h"
 #include "shell/position.h"
-#include "shell/test_environment.h"
+#include "testing/board_support.h"
+#include "testing/engine_process.h"
+#include "testing/test_environment.h"
 
 namespace {
 
@@ -50,12 +51,6 @@ struct Reliability : ::testing::Test {};
 
 // ---------------------------------------------------------------------------
 // In-process: a long game against a reference history.
-
-std::string text_of(int move) {
-    char text[8];
-    move_to_text(move, text, sizeof text);
-    return text;
-}
 
 // A game of quiet moves: no captures, pawn moves only at the given plies, so
 // that long reversible stretches alternate with short ones.
@@ -110,7 +105,7 @@ LongGame play_long_game(int plies, const std::vector<int>& pawn_plies, unsigned 
                              KEPT * sizeof board->key_history[0]);
                 board->history_size = KEPT;
             }
-            game.moves.push_back(text_of(move));
+            game.moves.push_back(move_text(move));
             game.keys.push_back(board->key);
             game.reversible.push_back(irreversible ? 0 : game.reversible.back() + 1);
             played = true;

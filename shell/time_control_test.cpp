@@ -29,11 +29,12 @@
 #include "movegen/legal_move.h"
 #include "movegen/move_list.h"
 #include "search/bench_positions.h"
-#include "shell/engine_process.h"
 #include "shell/go.h"
 #include "shell/options.h"
 #include "shell/position.h"
-#include "shell/test_environment.h"
+#include "testing/board_support.h"
+#include "testing/engine_process.h"
+#include "testing/test_environment.h"
 
 namespace {
 
@@ -71,12 +72,6 @@ struct Tally {
 
 struct TimeControlTest : ::testing::Test {};
 
-std::string text_of(int move) {
-    char text[8];
-    move_to_text(move, text, sizeof text);
-    return text;
-}
-
 std::string go_line(const TimeControl& control, const int clock_ms[3], int moves_to_go) {
     std::string line = "go wtime " + std::to_string(clock_ms[WHITE]) + " btime " + std::to_string(clock_ms[BLACK]);
     if (control.increment_ms > 0)
@@ -100,7 +95,7 @@ void play_game(const TimeControl& control, unsigned seed, Tally& tally) {
     for (int ply = 0; ply < OPENING_PLIES; ply++) {
         MoveList list;
         gen_legal_moves(*board, list);
-        const std::string move = text_of(list.moves[random() % list.count]);
+        const std::string move = move_text(list.moves[random() % list.count]);
         ASSERT_TRUE(play_move_text(*board, move.c_str(), static_cast<int>(move.size())));
         moves += " " + move;
     }

@@ -2,7 +2,9 @@
 # The include layers: fails when a file includes a header of a folder above its
 # own. The folders stack base < board < attack < movegen < eval < search < shell,
 # with tool and fuzz on top (neither includes the other). Test files
-# (*_test.cpp) and the headers that only tests include may reach up.
+# (*_test.cpp) and the headers that only tests include may reach up. testing/
+# holds the helpers that several test binaries share: it may include any
+# folder, and only test files and other test helpers may include it.
 #
 #   tool/check-layers.sh          the check: each upward include, then exit 1
 #   tool/check-layers.sh --graph  folder-to-folder include edges with counts,
@@ -49,6 +51,11 @@ END {
     bad = 0
     for (i = 1; i <= NR; i++) {
         a = folder(from[i]); b = folder(to[i])
+        if (b == "testing" && a != "testing" && !(from[i] in test_only)) {
+            if (mode == "check") printf "%s includes %s: only tests include testing/\n", from[i], to[i]
+            bad++
+            continue
+        }
         if (!(a in rank) || !(b in rank) || (from[i] in test_only)) continue
         if (mode == "graph") { if (a != b) edges[a " -> " b]++; continue }
         if (a != b && rank[b] >= rank[a]) {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "board/board.h"
-#include "shell/test_environment.h"
+#include "testing/test_environment.h"
 #include "tool/uci_engine.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "board/move_text.h"
 #include "shell/position.h"
-#include "shell/test_environment.h"
+#include "testing/test_environment.h"
 #include "tool/pgn.h"
 #include "tool/referee.h"
 #include "tool/san.h"

@@ -17,7 +17,7 @@
 #include "movegen/legality.h"
 #include "movegen/move_list.h"
 #include "shell/position.h"
-#include "shell/test_environment.h"
+#include "testing/test_environment.h"
 #include "tool/openings.h"
 #include "tool/san.h"
 

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "eval/eval_test_support.h"
 #include "eval/modern.h"
+#include "testing/eval_support.h"
 
 namespace {
 

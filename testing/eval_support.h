@@ -15,7 +15,7 @@
 #include "eval/pst.h"
 #include "movegen/legal_move.h"
 #include "movegen/move_list.h"
-#include "shell/test_environment.h"
+#include "testing/test_environment.h"
 
 // Ranks flipped, colours swapped, castling rights and en passant mirrored,
 // the other side to move.

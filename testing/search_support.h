@@ -8,12 +8,13 @@
 #include "board/board.h"
 #include "board/fen.h"
 #include "board/move_text.h"
-#include "eval/eval_test_support.h"
 #include "search/driver.h"
 #include "search/records.h"
 #include "search/tt.h"
 #include "shell/options.h"
 #include "shell/position.h"
+#include "testing/board_support.h"
+#include "testing/eval_support.h"
 
 // The test process's search: a table of the engine's default size, one
 // search record on it, and no hooks (no reports, no input).
@@ -72,10 +73,4 @@ inline SearchOutcome search_position(const char* fen, int depth) {
     static Board board;
     board_from_fen(board, fen);
     return search_board(board, depth);
-}
-
-inline std::string move_text(int move) {
-    char text[16];
-    move_to_text(move, text, sizeof text);
-    return text;
 }

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,20 +18,8 @@
 #include "board/move_text.h"
 #include "eval/pst.h"
 #include "movegen/move_list.h"
-#include "shell/test_environment.h"
-
-// Boards are large (the key history); tests keep them on the heap.
-inline std::unique_ptr<Board> board_of(const char* fen) {
-    auto board = std::make_unique<Board>();
-    board_from_fen(*board, fen);
-    return board;
-}
-
-inline std::string move_text(int move) {
-    char text[8];
-    move_to_text(move, text, sizeof text);
-    return text;
-}
+#include "testing/board_support.h"
+#include "testing/test_environment.h"
 
 // The moves of a list as space-separated coordinate text, in list order.
 inline std::string list_text(const MoveList& list) {
@@ -45,14 +32,6 @@ inline std::string list_text(const MoveList& list) {
 }
 
 inline std::vector<int> list_moves(const MoveList& list) { return {list.moves, list.moves + list.count}; }
-
-// The board as it was, except the key history slots past the end, which
-// make/unmake pairs leave written.
-inline bool same_board(const Board& before, const Board& after) {
-    Board copy = after;
-    for (int i = before.history_size; i < KEY_HISTORY_CAPACITY; i++) copy.key_history[i] = before.key_history[i];
-    return copy == before;
-}
 
 struct PerftCase {
     std::string fen;
