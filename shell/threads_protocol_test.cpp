@@ -16,8 +16,8 @@
 #include "movegen/legal_move.h"
 #include "movegen/move_list.h"
 #include "search/threads.h"
-#include "shell/engine_process.h"
-#include "shell/test_environment.h"
+#include "testing/engine_process.h"
+#include "testing/test_environment.h"
 
 namespace {
 
