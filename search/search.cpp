@@ -54,6 +54,14 @@ bool null_move_allowed(const SearchSettings& settings, EvalCache& cache, const B
     return settings.null_move != NullMoveMode::FAIL_HIGH || evaluate_position(board, cache) >= beta;
 }
 
+// A child's search. At the horizon it goes straight to quiescence, so that
+// the many horizon nodes skip the main search's entry and exit.
+[[gnu::always_inline]] inline int child_search(Search& s, Board& board, int alpha, int beta, int depth, int height,
+                                               Move* pv, int node_kind) {
+    if (depth <= 0) return quiescence_search(s, board, alpha, beta, height, pv, s.settings.checks_at_depth_zero);
+    return alpha_beta_search(s, board, alpha, beta, depth, height, pv, node_kind);
+}
+
 }  // namespace
 
 int child_depth(const SearchSettings& settings, int move, Board& board, int depth, bool in_check, bool single_reply) {
@@ -116,7 +124,7 @@ int verification_search(Search& s, Board& board, int alpha, int beta, int depth,
         const int d = child_depth(s.settings, m, board, depth, false, false);
         UndoRecord undo;
         make_move(board, undo, m);
-        const int v = -alpha_beta_search(s, board, -beta, -alpha, d, height + 1, child_pv, -node_kind);
+        const int v = -child_search(s, board, -beta, -alpha, d, height + 1, child_pv, -node_kind);
         unmake_move(board, m, undo);
         if (s.abort_search) return 0;
         if (better_child(v, m, child_pv, best, alpha, beta, best_move_out, pv)) return best;
@@ -243,12 +251,12 @@ int alpha_beta_search(Search& s, Board& board, int alpha, int beta, int depth, i
         if (d > 0) hash_prefetch(*s.tt, board.key);
         int v;
         if (best == SCORE_NONE) {
-            v = -alpha_beta_search(s, board, -beta, -alpha, d, height + 1, child_pv, -node_kind);
+            v = -child_search(s, board, -beta, -alpha, d, height + 1, child_pv, -node_kind);
         } else {
             const int scout_kind = node_kind == NODE_PV ? NODE_SCOUT : -node_kind;
-            v = -alpha_beta_search(s, board, -alpha - 1, -alpha, d, height + 1, child_pv, scout_kind);
+            v = -child_search(s, board, -alpha - 1, -alpha, d, height + 1, child_pv, scout_kind);
             if (!s.abort_search && alpha < v && v < beta)
-                v = -alpha_beta_search(s, board, -beta, -alpha, d, height + 1, child_pv, NODE_PV);
+                v = -child_search(s, board, -beta, -alpha, d, height + 1, child_pv, NODE_PV);
         }
         unmake_move(board, m, undo);
         if (s.abort_search) return 0;
