@@ -61,6 +61,7 @@ void move_to_entry(MoveList& list, int i, int move) {
 // lines sorted by value, best first, and reported in that order; an
 // abandoned iteration reports the lines it had found, the partial one
 // included once it recorded a move.
+template <bool MODERN>
 void search_lines(Search& search, int depth) {
     MoveList& list = search.root_list;
     MoveList rest;
@@ -73,9 +74,9 @@ void search_lines(Search& search, int depth) {
         }
         search.board = search.root_board;
         if (depth == 1)
-            root_search(search, rest, search.board, -SCORE_MATE, SCORE_MATE, 1, 0, true);
+            root_search<MODERN>(search, rest, search.board, -SCORE_MATE, SCORE_MATE, 1, 0, true);
         else
-            aspiration_search(search, search.board, rest, depth);
+            aspiration_search<MODERN>(search, search.board, rest, depth);
         if (search.abort_search) {
             search_update_stats(search);
             const int found = search_line(search, i).depth == depth ? i + 1 : i;
@@ -114,6 +115,76 @@ void order_root_moves(Search& search, MoveList& list, const Board& board) {
     if (!hash_probe(*search.tt, board.key, hash_move, depth, bound, value)) hash_move = MOVE_NONE;
     score_moves(search.ordering, list, board, 0, hash_move);
     move_list_sort(list);
+}
+
+// The soft limit is scaled by how long the best move has stayed the same:
+// after a change the search may run past it, once it has settled it stops
+// well before.
+constexpr int STABLE_ITERATIONS = 4;
+constexpr double UNSETTLED_SCALE = 1.4;
+constexpr double SETTLED_SCALE = 0.55;
+
+double soft_limit_scale(int stable_iterations) {
+    if (stable_iterations >= STABLE_ITERATIONS) return SETTLED_SCALE;
+    return UNSETTLED_SCALE - (UNSETTLED_SCALE - SETTLED_SCALE) * stable_iterations / STABLE_ITERATIONS;
+}
+
+// Iterative deepening of the main thread, compiled for one mode.
+template <bool MODERN>
+void iterate(Search& search, SearchHooks& hooks, bool several_lines) {
+    [[maybe_unused]] int stable_iterations = 0;
+    [[maybe_unused]] int previous_move = MOVE_NONE;
+    for (int depth = 1; depth <= MAX_ITERATION_DEPTH; depth++) {
+        if (hooks.iteration_start != nullptr) hooks.iteration_start(hooks.context, search, depth);
+        search.board = search.root_board;
+        // The first iteration gives every root move an exact score.
+        if (several_lines)
+            search_lines<MODERN>(search, depth);
+        else if (depth == 1)
+            root_search<MODERN>(search, search.root_list, search.board, -SCORE_MATE, SCORE_MATE, 1, 0, true);
+        else
+            aspiration_search<MODERN>(search, search.board, search.root_list, depth);
+        search_update_stats(search);
+        if (search.abort_search) break;
+        if (hooks.iteration_done != nullptr) hooks.iteration_done(hooks.context, search, depth);
+        search.iteration_done = true;
+        if (search.limits.depth_limited && depth >= search.limits.depth_limit) break;
+        // A node limit reached within the first iteration ends the search here.
+        if (search.limits.nodes_limited && search.stats.nodes >= search.limits.node_limit) break;
+        if constexpr (MODERN) {
+            stable_iterations = search.best.move == previous_move ? stable_iterations + 1 : 0;
+            previous_move = search.best.move;
+            if (search.limits.soft_time_limit > 0.0) {
+                if (search.control.time_limited &&
+                    search.limits.soft_time_limit * soft_limit_scale(stable_iterations) <= search.stats.elapsed)
+                    break;
+                continue;
+            }
+        }
+        if (search.control.time_limited && ITERATION_TIME_SHARE * search.limits.time_limit <= search.stats.elapsed)
+            break;
+    }
+}
+
+// A helper's iterations, compiled for one mode. Every second helper searches
+// one ply deeper than the iteration it is on, so that the threads do not all
+// finish the same tree in the same order: the deeper ones fill the table
+// with results the others meet.
+template <bool MODERN>
+void helper_iterate(Search& search, HelperShare& share, int index) {
+    const int offset = index % 2;
+    for (int iteration = 1; iteration <= MAX_ITERATION_DEPTH; iteration++) {
+        if (share.stop.load(std::memory_order_relaxed)) break;
+        search.board = search.root_board;
+        if (iteration == 1) {
+            root_search<MODERN>(search, search.root_list, search.board, -SCORE_MATE, SCORE_MATE, 1, 0, true);
+        } else {
+            const int depth = iteration + offset > MAX_ITERATION_DEPTH ? MAX_ITERATION_DEPTH : iteration + offset;
+            aspiration_search<MODERN>(search, search.board, search.root_list, depth);
+        }
+        if (search.abort_search) break;
+        search.iteration_done = true;
+    }
 }
 
 }  // namespace
@@ -166,26 +237,11 @@ void order_root_moves(Search& search, MoveList& list, const Board& board) {
     if (search.threads != nullptr) search.threads->searching = 0;
     if (helped) threads_start(*search.threads, search.root_board, search.root_list, settings);
 
-    for (int depth = 1; depth <= MAX_ITERATION_DEPTH; depth++) {
-        if (hooks.iteration_start != nullptr) hooks.iteration_start(hooks.context, search, depth);
-        search.board = search.root_board;
-        // The first iteration gives every root move an exact score.
-        if (several_lines)
-            search_lines(search, depth);
-        else if (depth == 1)
-            root_search(search, search.root_list, search.board, -SCORE_MATE, SCORE_MATE, 1, 0, true);
-        else
-            aspiration_search(search, search.board, search.root_list, depth);
-        search_update_stats(search);
-        if (search.abort_search) break;
-        if (hooks.iteration_done != nullptr) hooks.iteration_done(hooks.context, search, depth);
-        search.iteration_done = true;
-        if (search.limits.depth_limited && depth >= search.limits.depth_limit) break;
-        if (search.control.time_limited && ITERATION_TIME_SHARE * search.limits.time_limit <= search.stats.elapsed)
-            break;
-        // A node limit reached within the first iteration ends the search here.
-        if (search.limits.nodes_limited && search.stats.nodes >= search.limits.node_limit) break;
-    }
+    // The mode is chosen once here; each search below is compiled for it.
+    if (settings.mode == PlayingMode::MODERN)
+        iterate<true>(search, hooks, several_lines);
+    else
+        iterate<false>(search, hooks, several_lines);
     if (helped) threads_stop(*search.threads);
     // Stopped before the root recorded any line: the first root move in its order.
     if (search.best.move == MOVE_NONE && search.root_list.count > 0) {
@@ -215,22 +271,10 @@ void run_helper_search(Search& search, const Board& root, const MoveList& root_m
     stopwatch_start(search.stopwatch);
     ordering_clear(search.ordering);
 
-    // Every second helper searches one ply deeper than the iteration it is
-    // on, so that the threads do not all finish the same tree in the same
-    // order: the deeper ones fill the table with results the others meet.
-    const int offset = index % 2;
-    for (int iteration = 1; iteration <= MAX_ITERATION_DEPTH; iteration++) {
-        if (share.stop.load(std::memory_order_relaxed)) break;
-        search.board = search.root_board;
-        if (iteration == 1) {
-            root_search(search, search.root_list, search.board, -SCORE_MATE, SCORE_MATE, 1, 0, true);
-        } else {
-            const int depth = iteration + offset > MAX_ITERATION_DEPTH ? MAX_ITERATION_DEPTH : iteration + offset;
-            aspiration_search(search, search.board, search.root_list, depth);
-        }
-        if (search.abort_search) break;
-        search.iteration_done = true;
-    }
+    if (settings.mode == PlayingMode::MODERN)
+        helper_iterate<true>(search, share, index);
+    else
+        helper_iterate<false>(search, share, index);
     share.nodes.store(search.stats.nodes, std::memory_order_relaxed);
     share.tt_used.store(search.tt_used, std::memory_order_relaxed);
 }

@@ -90,3 +90,10 @@ void record_good_move(OrderingTables& tables, int move, int height, const Board&
             for (std::uint16_t& c : row) c >>= 1;
     }
 }
+
+void record_bad_quiet(OrderingTables& tables, int move, const Board& board, int depth) {
+    const int mover = PIECE_TO_INDEX[board.squares[move_from_square(move)]];
+    std::uint16_t& counter = tables.history[mover][move_to(move)];
+    const int malus = depth * depth;
+    counter = static_cast<std::uint16_t>(counter > malus ? counter - malus : 0);
+}

@@ -26,3 +26,6 @@ void ordering_clear(OrderingTables& tables);
 int move_order_score(const OrderingTables& tables, int move, const Board& board, int hash_move, int height);
 void score_moves(const OrderingTables& tables, MoveList& list, const Board& board, int height, int hash_move);
 void record_good_move(OrderingTables& tables, int move, int height, const Board& board, int depth);
+// A quiet move searched before another cut off: its history counter drops by
+// what a cut-off at that depth would have added, down to 0.
+void record_bad_quiet(OrderingTables& tables, int move, const Board& board, int depth);

@@ -9,6 +9,7 @@ struct Search;
 
 inline constexpr int MAX_SEARCH_HEIGHT = 63;  // from here on every node returns its evaluation
 
+template <bool MODERN = false>
 int quiescence_search(Search& s, Board& board, int alpha, int beta, int height, Move* pv, int checks_left);
 // A capture that wins or keeps material by the plain value comparison.
 bool capture_is_good(int move, const Board& board);

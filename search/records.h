@@ -12,6 +12,7 @@
 #include "board/board.h"
 #include "board/types.h"
 #include "eval/evaluate.h"
+#include "eval/modern.h"
 #include "movegen/move_list.h"
 #include "search/ordering.h"
 #include "search/pv.h"
@@ -56,9 +57,34 @@ struct SearchLimits {
     // many seconds have passed (a longer wait would lose on time or overrun a
     // fixed move time); negative: the first iteration always completes.
     double first_iteration_limit = -1.0;
+    // Modern mode's clock rule: the time after which no new iteration starts,
+    // scaled by how settled the best move is; time_limit stays the hard
+    // limit. 0: the fixed share of time_limit applies instead.
+    double soft_time_limit = 0.0;  // seconds
 };
 
 enum class NullMoveMode { ALWAYS, FAIL_HIGH, NEVER };
+
+// Classic is the engine's original search and evaluation; Modern adds the
+// pruning, reductions, evaluation and clock use below, one switch each.
+enum class PlayingMode { CLASSIC, MODERN };
+
+// The features of Modern mode, each on by default and switchable alone so
+// that its worth can be measured in games. Classic mode reads none of them.
+struct ModernFeatures {
+    bool late_move_reductions = true;
+    bool futility_pruning = true;
+    bool late_move_pruning = true;
+    bool reverse_futility = true;
+    bool razoring = true;
+    bool adaptive_null_move = true;
+    bool internal_iterative_reduction = true;
+    bool history_malus = true;
+    bool pv_table_cutoffs = true;  // PV nodes cut on table entries ("Complete PV" off)
+    bool aspiration = true;
+    bool evaluation = true;  // evaluate_modern instead of the classic evaluation
+    bool time_use = true;    // read by whoever turns a clock into limits
+};
 
 // The search options as read at the start of a search; fixed while it runs.
 // Their defaults live with the option table of whoever runs the search.
@@ -73,6 +99,8 @@ struct SearchSettings {
     int checks_at_depth_zero;  // checks_left for quiescence entered at depth 0
     int checks_below_null;     // checks_left for the null move's own quiescence
     int multi_pv = 1;          // best lines searched and reported per iteration, 1 to MAX_MULTI_PV
+    PlayingMode mode = PlayingMode::CLASSIC;
+    ModernFeatures modern;
 };
 
 // What commands run from the poll change during a search; the search resets
@@ -188,6 +216,7 @@ struct Search {
     int root_legal_moves;
     OrderingTables ordering;
     EvalCache eval_cache;  // kept from search to search, like the engine's tables
+    ModernEvalCache modern_eval_cache;
 
     // The position as it was when the search started; every iteration starts
     // from a fresh copy of it on the search board.

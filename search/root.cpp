@@ -20,21 +20,6 @@ AspirationWindow aspiration_window(int previous_value, int half_width) {
     return {alpha, beta};
 }
 
-void aspiration_search(Search& s, Board& board, MoveList& list, int depth) {
-    if (!s.settings.aspiration_search) {
-        root_search(s, list, board, -SCORE_MATE, SCORE_MATE, depth, 0, false);
-        return;
-    }
-    // Centred on this line's value in the previous iteration.
-    const AspirationWindow window = aspiration_window(search_line(s, s.line).value, s.settings.aspiration_window);
-    if (window.alpha >= window.beta) return;
-    const int v = root_search(s, list, board, window.alpha, window.beta, depth, 0, false);
-    if (s.abort_search) return;
-    // One widening step, straight to the full window.
-    if ((v > -SCORE_MATE && v <= window.alpha) || (v >= window.beta && v < SCORE_MATE))
-        root_search(s, list, board, -SCORE_MATE, SCORE_MATE, depth, 0, false);
-}
-
 namespace {
 
 // The statistics are refreshed before every report, also when nobody listens;
@@ -53,6 +38,7 @@ void report_best_line(Search& s) {
 
 }  // namespace
 
+template <bool MODERN>
 int root_search(Search& s, MoveList& list, Board& board, int alpha, int beta, int depth, int height, bool all_exact) {
     // Count the node; every move starts unscored.
     count_node(s);
@@ -79,12 +65,12 @@ int root_search(Search& s, MoveList& list, Board& board, int alpha, int beta, in
         make_move(board, undo, m);
         int v;
         if (all_exact || best == SCORE_NONE) {
-            v = -alpha_beta_search(s, board, -beta, -alpha, d, height + 1, child_pv, NODE_PV);
+            v = -alpha_beta_search<MODERN>(s, board, -beta, -alpha, d, height + 1, child_pv, NODE_PV);
         } else {
-            v = -alpha_beta_search(s, board, -alpha - 1, -alpha, d, height + 1, child_pv, NODE_SCOUT);
+            v = -alpha_beta_search<MODERN>(s, board, -alpha - 1, -alpha, d, height + 1, child_pv, NODE_SCOUT);
             if (!s.abort_search && alpha < v && v < beta) {
                 report_current_move(s);
-                v = -alpha_beta_search(s, board, -beta, -alpha, d, height + 1, child_pv, NODE_PV);
+                v = -alpha_beta_search<MODERN>(s, board, -beta, -alpha, d, height + 1, child_pv, NODE_PV);
             }
         }
         unmake_move(board, m, undo);
@@ -115,3 +101,62 @@ int root_search(Search& s, MoveList& list, Board& board, int alpha, int beta, in
     move_list_sort(list);
     return best;
 }
+
+namespace {
+
+constexpr int MODERN_WINDOW = 20;           // first half-width of Modern's aspiration window
+constexpr int MODERN_WINDOW_TRIES = 4;      // widenings before the full window
+constexpr int MODERN_WINDOW_MIN_DEPTH = 5;  // shallower iterations are cheap enough unwindowed
+
+// Modern's window: it opens on the side that failed, four times as wide
+// each time, and falls back to the full window after a few misses.
+void modern_aspiration_search(Search& s, Board& board, MoveList& list, int depth) {
+    const int previous = search_line(s, s.line).value;
+    if (depth < MODERN_WINDOW_MIN_DEPTH || is_mate_score(previous)) {
+        root_search<true>(s, list, board, -SCORE_MATE, SCORE_MATE, depth, 0, false);
+        return;
+    }
+    int below = MODERN_WINDOW, above = MODERN_WINDOW;
+    for (int attempt = 0; attempt < MODERN_WINDOW_TRIES; attempt++) {
+        const int alpha = previous - below < -SCORE_MATE_LIMIT ? -SCORE_MATE_LIMIT : previous - below;
+        const int beta = previous + above > SCORE_MATE_LIMIT ? SCORE_MATE_LIMIT : previous + above;
+        const int v = root_search<true>(s, list, board, alpha, beta, depth, 0, false);
+        if (s.abort_search) return;
+        if (v <= alpha)
+            below *= 4;
+        else if (v >= beta)
+            above *= 4;
+        else
+            return;
+    }
+    root_search<true>(s, list, board, -SCORE_MATE, SCORE_MATE, depth, 0, false);
+}
+
+}  // namespace
+
+template <bool MODERN>
+void aspiration_search(Search& s, Board& board, MoveList& list, int depth) {
+    if constexpr (MODERN) {
+        if (s.settings.modern.aspiration) {
+            modern_aspiration_search(s, board, list, depth);
+            return;
+        }
+    }
+    if (!s.settings.aspiration_search) {
+        root_search<MODERN>(s, list, board, -SCORE_MATE, SCORE_MATE, depth, 0, false);
+        return;
+    }
+    // Centred on this line's value in the previous iteration.
+    const AspirationWindow window = aspiration_window(search_line(s, s.line).value, s.settings.aspiration_window);
+    if (window.alpha >= window.beta) return;
+    const int v = root_search<MODERN>(s, list, board, window.alpha, window.beta, depth, 0, false);
+    if (s.abort_search) return;
+    // One widening step, straight to the full window.
+    if ((v > -SCORE_MATE && v <= window.alpha) || (v >= window.beta && v < SCORE_MATE))
+        root_search<MODERN>(s, list, board, -SCORE_MATE, SCORE_MATE, depth, 0, false);
+}
+
+template int root_search<false>(Search&, MoveList&, Board&, int, int, int, int, bool);
+template int root_search<true>(Search&, MoveList&, Board&, int, int, int, int, bool);
+template void aspiration_search<false>(Search&, Board&, MoveList&, int);
+template void aspiration_search<true>(Search&, Board&, MoveList&, int);

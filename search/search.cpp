@@ -18,6 +18,7 @@
 #include "search/pv.h"
 #include "search/qsearch.h"
 #include "search/records.h"
+#include "search/static_eval.h"
 #include "search/tt.h"
 
 namespace {
@@ -27,6 +28,55 @@ constexpr int ETC_DEPTH = 4;
 constexpr int NULL_MOVE_MIN_DEPTH = 2;
 constexpr int WHITE_SEVENTH_RANK = 6;
 constexpr int BLACK_SEVENTH_RANK = 1;
+
+// Modern mode's pruning and reduction constants (centipawns, plies).
+constexpr int REVERSE_FUTILITY_DEPTH = 7;
+constexpr int REVERSE_FUTILITY_MARGIN = 80;  // per ply of depth
+constexpr int RAZOR_DEPTH = 3;
+constexpr int RAZOR_MARGIN_BASE = 150;
+constexpr int RAZOR_MARGIN = 150;  // per ply
+constexpr int FUTILITY_DEPTH = 5;
+constexpr int FUTILITY_MARGIN_BASE = 60;
+constexpr int FUTILITY_MARGIN = 90;  // per ply
+constexpr int LATE_MOVE_PRUNING_DEPTH = 4;
+constexpr int LMR_MIN_DEPTH = 3;
+constexpr int IIR_MIN_DEPTH = 4;
+constexpr int NULL_MOVE_DEPTH_DIVISOR = 4;
+constexpr int NULL_MOVE_EVAL_DIVISOR = 200;
+constexpr int NULL_MOVE_EVAL_STEPS = 3;
+constexpr int QUIETS_KEPT = 32;  // quiet moves remembered for the history malus
+constexpr int LMR_TABLE_SIZE = 64;
+
+// The natural logarithm, for the reduction table built at compile time.
+constexpr double ln(double x) {
+    const double y = (x - 1.0) / (x + 1.0);
+    const double y2 = y * y;
+    double term = y, sum = 0.0;
+    for (int k = 1; k < 400; k += 2) {
+        sum += term / k;
+        term *= y2;
+    }
+    return 2.0 * sum;
+}
+
+// Late-move reductions by depth and move number: slow growth in both, so
+// that only late moves at deep nodes lose several plies.
+struct ReductionTable {
+    std::int8_t r[LMR_TABLE_SIZE][LMR_TABLE_SIZE];
+};
+constexpr ReductionTable LMR_TABLE = [] {
+    ReductionTable t{};
+    for (int d = 1; d < LMR_TABLE_SIZE; d++)
+        for (int m = 1; m < LMR_TABLE_SIZE; m++) t.r[d][m] = static_cast<std::int8_t>(0.75 + ln(d) * ln(m) / 2.25);
+    return t;
+}();
+
+// Quiet moves tried at depth <= LATE_MOVE_PRUNING_DEPTH before the rest are skipped.
+constexpr int late_move_count(int depth) { return 3 + depth * depth; }
+
+bool move_is_quiet(const Board& board, int move) {
+    return (move & MOVE_PROMOTION) == 0 && board.squares[move_to_square(move)] == EMPTY;
+}
 
 // The bound a table entry may cut with at the given depth, or 0. A shallower
 // entry still counts when it proves a mate for or against the side to move.
@@ -54,12 +104,32 @@ bool null_move_allowed(const SearchSettings& settings, EvalCache& cache, const B
     return settings.null_move != NullMoveMode::FAIL_HIGH || evaluate_position(board, cache) >= beta;
 }
 
+bool modern_null_move_allowed(const SearchSettings& settings, const Board& board, int static_value, int beta, int depth,
+                              int node_kind, bool in_check) {
+    if (settings.null_move == NullMoveMode::NEVER) return false;
+    if (depth < NULL_MOVE_MIN_DEPTH || node_kind == NODE_PV || in_check) return false;
+    if (is_mate_score(beta) || !side_has_pieces(board)) return false;
+    return settings.null_move != NullMoveMode::FAIL_HIGH || static_value >= beta;
+}
+
+// The null move's depth reduction: deeper nodes and larger margins over beta
+// reduce more.
+int modern_null_reduction(const Search& s, int static_value, int beta, int depth) {
+    if (!s.settings.modern.adaptive_null_move) return s.settings.null_move_reduction;
+    int by_margin = (static_value - beta) / NULL_MOVE_EVAL_DIVISOR;
+    if (by_margin > NULL_MOVE_EVAL_STEPS) by_margin = NULL_MOVE_EVAL_STEPS;
+    if (by_margin < 0) by_margin = 0;
+    return 3 + depth / NULL_MOVE_DEPTH_DIVISOR + by_margin;
+}
+
 // A child's search. At the horizon it goes straight to quiescence, so that
 // the many horizon nodes skip the main search's entry and exit.
+template <bool MODERN>
 [[gnu::always_inline]] inline int child_search(Search& s, Board& board, int alpha, int beta, int depth, int height,
                                                Move* pv, int node_kind) {
-    if (depth <= 0) return quiescence_search(s, board, alpha, beta, height, pv, s.settings.checks_at_depth_zero);
-    return alpha_beta_search(s, board, alpha, beta, depth, height, pv, node_kind);
+    if (depth <= 0)
+        return quiescence_search<MODERN>(s, board, alpha, beta, height, pv, s.settings.checks_at_depth_zero);
+    return alpha_beta_search<MODERN>(s, board, alpha, beta, depth, height, pv, node_kind);
 }
 
 }  // namespace
@@ -81,6 +151,7 @@ int child_depth(const SearchSettings& settings, int move, Board& board, int dept
     return d;
 }
 
+template <bool MODERN>
 int etc_probe(Search& s, Board& board, Move* pv, int depth, int alpha, int /*beta*/, int height, int node_kind) {
     pv[0] = MOVE_NONE;
     if (is_draw(board)) return 0;
@@ -101,9 +172,10 @@ int etc_probe(Search& s, Board& board, Move* pv, int depth, int alpha, int /*bet
             if (bound == BOUND_EXACT || ((bound & BOUND_UPPER) && value <= alpha)) return value;
         }
     }
-    return height >= MAX_SEARCH_HEIGHT ? evaluate_position(board, s.eval_cache) : ETC_UNKNOWN;
+    return height >= MAX_SEARCH_HEIGHT ? static_eval<MODERN>(s, board) : ETC_UNKNOWN;
 }
 
+template <bool MODERN>
 int verification_search(Search& s, Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind,
                         int hash_move, int& best_move_out) {
     count_node(s);
@@ -124,7 +196,7 @@ int verification_search(Search& s, Board& board, int alpha, int beta, int depth,
         const int d = child_depth(s.settings, m, board, depth, false, false);
         UndoRecord undo;
         make_move(board, undo, m);
-        const int v = -child_search(s, board, -beta, -alpha, d, height + 1, child_pv, -node_kind);
+        const int v = -child_search<MODERN>(s, board, -beta, -alpha, d, height + 1, child_pv, -node_kind);
         unmake_move(board, m, undo);
         if (s.abort_search) return 0;
         if (better_child(v, m, child_pv, best, alpha, beta, best_move_out, pv)) return best;
@@ -134,9 +206,11 @@ int verification_search(Search& s, Board& board, int alpha, int beta, int depth,
     return best == SCORE_NONE ? 0 : best;
 }
 
+template <bool MODERN>
 int alpha_beta_search(Search& s, Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind) {
     // The horizon: quiescence counts its own node.
-    if (depth <= 0) return quiescence_search(s, board, alpha, beta, height, pv, s.settings.checks_at_depth_zero);
+    if (depth <= 0)
+        return quiescence_search<MODERN>(s, board, alpha, beta, height, pv, s.settings.checks_at_depth_zero);
 
     // Count the node, and check at every node: the main thread polls, a
     // helper looks at the stop signal.
@@ -167,12 +241,34 @@ int alpha_beta_search(Search& s, Board& board, int alpha, int beta, int depth, i
         }
     }
 
-    if (height >= MAX_SEARCH_HEIGHT) return evaluate_position(board, s.eval_cache);
+    if (height >= MAX_SEARCH_HEIGHT) return static_eval<MODERN>(s, board);
 
     AttackInfo info;
     compute_attack_info(info, board);
     const bool in_check = info.checker_count > 0;
     bool single_reply = false;
+
+    // Modern: the static evaluation, and the node pruned outright when it
+    // lies far outside the window.
+    [[maybe_unused]] const ModernFeatures& features = s.settings.modern;
+    [[maybe_unused]] int static_value = SCORE_NONE;
+    if constexpr (MODERN) {
+        if (!in_check) static_value = static_eval<MODERN>(s, board);
+        if (node_kind != NODE_PV && !in_check && !is_mate_score(beta) && !is_mate_score(alpha)) {
+            if (features.reverse_futility && depth <= REVERSE_FUTILITY_DEPTH &&
+                static_value - REVERSE_FUTILITY_MARGIN * depth >= beta)
+                return static_value;
+            if (features.razoring && depth <= RAZOR_DEPTH &&
+                static_value + RAZOR_MARGIN_BASE + RAZOR_MARGIN * depth <= alpha) {
+                const int v =
+                    quiescence_search<MODERN>(s, board, alpha, alpha + 1, height, pv, s.settings.checks_at_depth_zero);
+                if (s.abort_search) return 0;
+                if (v <= alpha) return v;
+            }
+        }
+        // No move from the table: a shallower search is as good a guess.
+        if (features.internal_iterative_reduction && hash_move == MOVE_NONE && depth >= IIR_MIN_DEPTH) depth--;
+    }
 
     // Legal moves up front in check and at full nodes.
     MoveList list;
@@ -194,6 +290,10 @@ int alpha_beta_search(Search& s, Board& board, int alpha, int beta, int depth, i
     int best_move = MOVE_NONE;
     Move child_pv[PV_SIZE];
     UndoRecord undo;
+    [[maybe_unused]] int moves_searched = 0;
+    [[maybe_unused]] int quiets_seen = 0;
+    [[maybe_unused]] int quiets_kept = 0;
+    [[maybe_unused]] Move quiets_tried[QUIETS_KEPT];
 
     // Enhanced transposition cut-off: the children's table entries, in list order.
     if (depth >= ETC_DEPTH) {
@@ -201,27 +301,37 @@ int alpha_beta_search(Search& s, Board& board, int alpha, int beta, int depth, i
             const int m = list.moves[i];
             const int d = child_depth(s.settings, m, board, depth, in_check, single_reply);
             make_move(board, undo, m);
-            const int v = -etc_probe(s, board, child_pv, d, -beta, -alpha, height + 1, -node_kind);
+            const int v = -etc_probe<MODERN>(s, board, child_pv, d, -beta, -alpha, height + 1, -node_kind);
             unmake_move(board, m, undo);
             if (better_child(v, m, child_pv, best, alpha, beta, best_move, pv)) goto record;
         }
     }
 
     // Null move, verified in thin endgames where zugzwang is likely.
-    if (null_move_allowed(s.settings, s.eval_cache, board, beta, depth, node_kind, in_check)) {
-        const int reduction = s.settings.null_move_reduction;
+    bool try_null_move;
+    if constexpr (MODERN)
+        try_null_move = modern_null_move_allowed(s.settings, board, static_value, beta, depth, node_kind, in_check);
+    else
+        try_null_move = null_move_allowed(s.settings, s.eval_cache, board, beta, depth, node_kind, in_check);
+    if (try_null_move) {
+        int reduction;
+        if constexpr (MODERN)
+            reduction = modern_null_reduction(s, static_value, beta, depth);
+        else
+            reduction = s.settings.null_move_reduction;
         const int d = depth - reduction - 1;
         make_null_move(board, undo);
-        const int v =
-            d > 0 ? -alpha_beta_search(s, board, -beta, -beta + 1, d, height + 1, child_pv, -NODE_SCOUT)
-                  : -quiescence_search(s, board, -beta, -beta + 1, height + 1, child_pv, s.settings.checks_below_null);
+        const int v = d > 0
+                          ? -alpha_beta_search<MODERN>(s, board, -beta, -beta + 1, d, height + 1, child_pv, -NODE_SCOUT)
+                          : -quiescence_search<MODERN>(s, board, -beta, -beta + 1, height + 1, child_pv,
+                                                       s.settings.checks_below_null);
         unmake_null_move(board, undo);
         if (s.abort_search) return 0;
         if (v >= beta) {
             if (either_side_weak(board) && depth - reduction > 0) {
                 int verified_move = MOVE_NONE;
-                const int t = verification_search(s, board, alpha, beta, depth - reduction, height, child_pv,
-                                                  NODE_SCOUT, hash_move, verified_move);
+                const int t = verification_search<MODERN>(s, board, alpha, beta, depth - reduction, height, child_pv,
+                                                          NODE_SCOUT, hash_move, verified_move);
                 if (s.abort_search) return 0;
                 if (t >= beta) {
                     best = t;
@@ -245,22 +355,68 @@ int alpha_beta_search(Search& s, Board& board, int alpha, int beta, int depth, i
     score_moves(s.ordering, list, board, height, hash_move);
     for (int m = move_list_pick_best(list); m != MOVE_NONE; m = move_list_pick_best(list)) {
         if (!list_is_legal && !pseudo_move_legal(board, m, info)) continue;
+        // Modern: quiet moves that are neither the table's move, a killer nor
+        // a check may be skipped near the leaves, or searched shallower.
+        [[maybe_unused]] bool reducible = false;
+        [[maybe_unused]] bool quiet = false;
+        if constexpr (MODERN) {
+            quiet = move_is_quiet(board, m);
+            if (quiet) {
+                quiets_seen++;
+                const bool plain = !in_check && m != hash_move && m != s.ordering.killers[height][0] &&
+                                   m != s.ordering.killers[height][1] && !gives_check(board, m);
+                if (plain && node_kind != NODE_PV && best != SCORE_NONE && best > -SCORE_MATE_LIMIT) {
+                    if (features.late_move_pruning && depth <= LATE_MOVE_PRUNING_DEPTH &&
+                        quiets_seen > late_move_count(depth))
+                        continue;
+                    if (features.futility_pruning && depth <= FUTILITY_DEPTH &&
+                        static_value + FUTILITY_MARGIN_BASE + FUTILITY_MARGIN * depth <= alpha)
+                        continue;
+                }
+                reducible = plain && features.late_move_reductions && depth >= LMR_MIN_DEPTH;
+            }
+        }
         const int d = child_depth(s.settings, m, board, depth, in_check, single_reply);
         make_move(board, undo, m);
         // Quiescence does not probe the table.
         if (d > 0) hash_prefetch(*s.tt, board.key);
         int v;
         if (best == SCORE_NONE) {
-            v = -child_search(s, board, -beta, -alpha, d, height + 1, child_pv, -node_kind);
+            v = -child_search<MODERN>(s, board, -beta, -alpha, d, height + 1, child_pv, -node_kind);
         } else {
             const int scout_kind = node_kind == NODE_PV ? NODE_SCOUT : -node_kind;
-            v = -child_search(s, board, -alpha - 1, -alpha, d, height + 1, child_pv, scout_kind);
+            int r = 0;
+            if constexpr (MODERN) {
+                if (reducible) {
+                    const int index = moves_searched < LMR_TABLE_SIZE ? moves_searched : LMR_TABLE_SIZE - 1;
+                    r = LMR_TABLE.r[depth < LMR_TABLE_SIZE ? depth : LMR_TABLE_SIZE - 1][index];
+                    if (node_kind == NODE_PV) r--;
+                    if (r > d - 1) r = d - 1;
+                    if (r < 0) r = 0;
+                }
+            }
+            v = -child_search<MODERN>(s, board, -alpha - 1, -alpha, d - r, height + 1, child_pv, scout_kind);
+            if constexpr (MODERN) {
+                if (r > 0 && !s.abort_search && v > alpha)
+                    v = -child_search<MODERN>(s, board, -alpha - 1, -alpha, d, height + 1, child_pv, scout_kind);
+            }
             if (!s.abort_search && alpha < v && v < beta)
-                v = -child_search(s, board, -beta, -alpha, d, height + 1, child_pv, NODE_PV);
+                v = -child_search<MODERN>(s, board, -beta, -alpha, d, height + 1, child_pv, NODE_PV);
         }
         unmake_move(board, m, undo);
         if (s.abort_search) return 0;
-        if (better_child(v, m, child_pv, best, alpha, beta, best_move, pv)) break;
+        if constexpr (MODERN) moves_searched++;
+        if (better_child(v, m, child_pv, best, alpha, beta, best_move, pv)) {
+            // The quiet moves tried before the one that cut off learn that they did not.
+            if constexpr (MODERN) {
+                if (features.history_malus && quiet)
+                    for (int i = 0; i < quiets_kept; i++) record_bad_quiet(s.ordering, quiets_tried[i], board, depth);
+            }
+            break;
+        }
+        if constexpr (MODERN) {
+            if (quiet && quiets_kept < QUIETS_KEPT) quiets_tried[quiets_kept++] = static_cast<Move>(m);
+        }
     }
 
     // Every pseudo-legal move was illegal: stalemate.
@@ -278,3 +434,10 @@ store:
     }
     return best;
 }
+
+template int alpha_beta_search<false>(Search&, Board&, int, int, int, int, Move*, int);
+template int alpha_beta_search<true>(Search&, Board&, int, int, int, int, Move*, int);
+template int verification_search<false>(Search&, Board&, int, int, int, int, Move*, int, int, int&);
+template int verification_search<true>(Search&, Board&, int, int, int, int, Move*, int, int, int&);
+template int etc_probe<false>(Search&, Board&, Move*, int, int, int, int, int);
+template int etc_probe<true>(Search&, Board&, Move*, int, int, int, int, int);

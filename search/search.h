@@ -17,9 +17,15 @@ inline constexpr int NODE_SCOUT = 1;
 // What etc_probe returns when it knows nothing (the parent sees -32767).
 inline constexpr int ETC_UNKNOWN = 32767;
 
+// MODERN: the search of Modern mode, which adds its features (each behind
+// its switch in the settings) to the classic search; the classic
+// instantiation is the original search, untouched by them.
+template <bool MODERN = false>
 int alpha_beta_search(Search& s, Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind);
+template <bool MODERN = false>
 int verification_search(Search& s, Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind,
                         int hash_move, int& best_move_out);
+template <bool MODERN = false>
 int etc_probe(Search& s, Board& board, Move* pv, int depth, int alpha, int beta, int height, int node_kind);
 // Called before the move is made; the result lies in [0, depth].
 int child_depth(const SearchSettings& settings, int move, Board& board, int depth, bool in_check, bool single_reply);

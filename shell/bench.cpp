@@ -31,7 +31,19 @@ SearchThreads threads;
 
 }  // namespace
 
-int run_bench(const char* depth_text, const char* threads_text, const char* program, bool engine_summary) {
+int run_bench(int word_count, char** words, const char* program, bool engine_summary) {
+    // Numbers are the depth, then the thread count; the mode may stand anywhere.
+    const char* depth_text = nullptr;
+    const char* threads_text = nullptr;
+    bool modern = false;
+    for (int i = 0; i < word_count; i++) {
+        if (text_equal_nocase(words[i], "modern") || text_equal_nocase(words[i], "classic"))
+            modern = text_equal_nocase(words[i], "modern");
+        else if (depth_text == nullptr)
+            depth_text = words[i];
+        else
+            threads_text = words[i];
+    }
     const int depth = depth_text != nullptr ? std::atoi(depth_text) : BENCH_DEFAULT_DEPTH;
     if (depth < 1 || depth > MAX_ITERATION_DEPTH) {
         std::fprintf(stderr, "%s bench: depth must be 1 to %d\n", program, MAX_ITERATION_DEPTH);
@@ -42,8 +54,13 @@ int run_bench(const char* depth_text, const char* threads_text, const char* prog
         std::fprintf(stderr, "%s bench: threads must be 1 to %d\n", program, MAX_SEARCH_THREADS);
         return 2;
     }
-    // The engine's default options and table size; no reports, no input.
+    // The engine's default options and table size, in the chosen mode; no
+    // reports, no input.
     options_init();
+    if (modern) {
+        char line[] = "setoption name Playing Mode value Modern";
+        setoption_command(line);
+    }
     hash_alloc(table, option_spin("Hash"));
     search.tt = &table;
     threads_resize(threads, thread_count, &table);

@@ -4,6 +4,7 @@
 
 #include "board/fen.h"
 #include "eval/evaluate.h"
+#include "eval/modern.h"
 #include "search/ordering.h"
 #include "search/tt.h"
 #include "shell/console.h"
@@ -59,6 +60,7 @@ void engine_init(Engine& engine) {
 void engine_clear_tables(Engine& engine) {
     hash_clear(engine.tt);
     eval_cache_clear(engine.search.eval_cache);
+    modern_cache_clear(engine.search.modern_eval_cache);
     ordering_clear(engine.search.ordering);
     // The helpers' own tables too (they are idle between searches).
     for (auto& helper : engine.threads.helpers) {

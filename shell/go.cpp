@@ -34,6 +34,17 @@ constexpr double FIRST_ITERATION_MINIMUM = 0.02;
 constexpr double SECONDS_PER_MILLISECOND = 0.001;
 constexpr int DECIMAL = 10;
 
+// Modern's clock: the reserve is a share of the clock, at most one second,
+// plus a margin for the time between the GUI's clock and the engine's.
+constexpr double MODERN_RESERVE_SHARE = 0.05;
+constexpr double MODERN_RESERVE_MAX = 1.0;
+constexpr double MODERN_LATENCY = 0.02;
+constexpr int MODERN_MOVES_TO_GO = 25;
+constexpr double MODERN_INCREMENT_SHARE = 0.75;
+constexpr double MODERN_HARD_FACTOR = 4.0;      // hard limit over soft limit
+constexpr double MODERN_HARD_SHARE = 0.3;       // of the usable clock, at most, on one move
+constexpr double MODERN_LAST_MOVE_SHARE = 0.6;  // when this move is the last before the time control
+
 // Words are split at any white space, as everywhere in the protocol.
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\n'; }
 
@@ -211,6 +222,28 @@ SearchLimits go_limits(const GoParameters& p, int side) {
     return limits;
 }
 
+void modern_clock_limits(SearchLimits& limits, const GoParameters& p, int side) {
+    const bool white = side == WHITE;
+    const double time = white ? p.wtime : p.btime;
+    double inc = white ? p.winc : p.binc;
+    if (p.movetime >= 0.0 || time < 0.0) return;
+    if (inc < 0.0) inc = 0.0;
+    double reserve = MODERN_RESERVE_SHARE * time;
+    if (reserve > MODERN_RESERVE_MAX) reserve = MODERN_RESERVE_MAX;
+    double usable = time - reserve - MODERN_LATENCY;
+    if (usable < 0.0) usable = 0.0;
+    const int moves = p.movestogo > 0 && p.movestogo < MODERN_MOVES_TO_GO ? p.movestogo : MODERN_MOVES_TO_GO;
+    double soft = usable / moves + MODERN_INCREMENT_SHARE * inc;
+    double hard = soft * MODERN_HARD_FACTOR;
+    const double cap = usable * (moves == 1 ? MODERN_LAST_MOVE_SHARE : MODERN_HARD_SHARE);
+    if (hard > cap) hard = cap;
+    if (soft > hard) soft = hard;
+    limits.time_limit = hard;
+    // A soft limit of 0 would mean the classic rule; the smallest positive
+    // one stops after the first iteration just as well.
+    limits.soft_time_limit = soft > 0.0 ? soft : 1e-9;
+}
+
 void go_command(Engine& engine, const char* line) {
     // A "go" during a search breaks the protocol; the running search goes on untouched.
     if (engine.searching) return;
@@ -226,7 +259,10 @@ void go_command(Engine& engine, const char* line) {
         send_line("info string no memory for a %d MB hash table; using %d MB", option_spin("Hash"),
                   hash_megabytes(engine.tt));
     threads_resize(engine.threads, option_spin("Threads"), &engine.tt);
+    const SearchSettings settings = search_settings_from_options();
     SearchLimits limits = go_limits(p, engine.game_board.side);
+    if (settings.mode == PlayingMode::MODERN && settings.modern.time_use)
+        modern_clock_limits(limits, p, engine.game_board.side);
     go_root_moves(p, engine.game_board, engine.move_board, limits);
     engine.hold_bestmove = p.infinite || p.ponder;
     engine.bestmove_pending = false;
@@ -234,7 +270,7 @@ void go_command(Engine& engine, const char* line) {
     // Commands that arrive meanwhile run inside the search, and may clear
     // hold_bestmove or stop the search.
     engine.searching = true;
-    run_search(engine.search, engine.game_board, limits, search_settings_from_options(), engine.hooks);
+    run_search(engine.search, engine.game_board, limits, settings, engine.hooks);
     engine.searching = false;
     engine.input_deferred = false;
 

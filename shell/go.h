@@ -43,6 +43,12 @@ void go_root_moves(const GoParameters& params, const Board& position, Board& scr
 // reserve kept, as a hard limit in seconds, never below 0.
 double go_time_limit(double time, double inc, int movestogo);
 
+// Modern mode's clock rule, applied to limits from go_limits: a small
+// reserve in proportion to the clock, a larger share of it as a soft limit
+// (no new iteration after it) and a hard limit a few times that. Limits
+// without a clock (depth, movetime, infinite) are left as they are.
+void modern_clock_limits(SearchLimits& limits, const GoParameters& params, int side);
+
 // The commands. "go" runs the whole search and then sends or holds its best move.
 void go_command(Engine& engine, const char* line);
 void stop_command(Engine& engine);

@@ -201,4 +201,53 @@ TEST(GoLimits, FirstIterationEndsOnlyWhereWaitingLongerLoses) {
         EXPECT_DOUBLE_EQ(go_limits(c.params, c.side).first_iteration_limit, c.expected) << c.name;
 }
 
+// Modern's clock rule over a grid of clocks, increments and moves to go: the
+// hard limit leaves the reserve and the latency margin on the clock, the
+// soft limit lies inside the hard one and is never 0 (which would select
+// the classic rule), and limits without a clock are left alone.
+TEST(ModernClockLimits, LimitsStayInsideTheClock) {
+    const double clocks[] = {0.0, 0.001, 0.03, 0.1, 1.0, 10.0, 60.0, 600.0};
+    const double increments[] = {-1.0, 0.0, 0.01, 0.1, 2.0, 30.0};
+    const int moves_to_go[] = {-1, 1, 2, 30, 100};
+    for (double clock : clocks)
+        for (double inc : increments)
+            for (int mtg : moves_to_go) {
+                GoParameters p;
+                p.btime = clock;
+                p.binc = inc;
+                p.movestogo = mtg;
+                SearchLimits limits = go_limits(p, BLACK);
+                modern_clock_limits(limits, p, BLACK);
+                EXPECT_TRUE(limits.time_limited);
+                EXPECT_GE(limits.time_limit, 0.0);
+                EXPECT_LE(limits.time_limit, clock > 0.0 ? 0.6 * clock : 0.0) << clock << " " << inc << " " << mtg;
+                EXPECT_GT(limits.soft_time_limit, 0.0);
+                EXPECT_LE(limits.soft_time_limit, limits.time_limit > 0.0 ? limits.time_limit : 1e-9);
+                // More time on the clock never gives less time to think.
+                GoParameters more = p;
+                more.btime = clock * 2 + 0.01;
+                SearchLimits more_limits = go_limits(more, BLACK);
+                modern_clock_limits(more_limits, more, BLACK);
+                EXPECT_GE(more_limits.time_limit, limits.time_limit);
+            }
+    // A long game spends more than the classic rule's thirtieth.
+    GoParameters p;
+    p.wtime = 10.0;
+    p.winc = 0.1;
+    SearchLimits limits = go_limits(p, WHITE);
+    const double classic_limit = limits.time_limit;
+    modern_clock_limits(limits, p, WHITE);
+    EXPECT_GT(limits.soft_time_limit, 0.6 * classic_limit);
+    EXPECT_GT(limits.time_limit, classic_limit);
+    // Fixed limits are not a clock.
+    for (const char* line : {"go movetime 300 wtime 5000", "go depth 5", "go infinite"}) {
+        const GoParameters fixed = parse_go_line(line);
+        SearchLimits a = go_limits(fixed, WHITE);
+        const SearchLimits before = a;
+        modern_clock_limits(a, fixed, WHITE);
+        EXPECT_EQ(a.time_limit, before.time_limit) << line;
+        EXPECT_EQ(a.soft_time_limit, 0.0) << line;
+    }
+}
+
 }  // namespace

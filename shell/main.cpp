@@ -18,12 +18,12 @@ Engine engine;
 }  // namespace
 
 int main(int argc, char** argv) {
-    // "korvel bench [depth] [threads]": the bench instead of the protocol, as testing
+    // "korvel bench [depth] [threads] [classic|modern]": the bench instead of the protocol, as testing
     // frameworks run it to check a build and measure its speed.
     if (argc >= 2 && std::strcmp(argv[1], "bench") == 0) {
         options_init();
         init_engine_tables();
-        return run_bench(argc >= 3 ? argv[2] : nullptr, argc >= 4 ? argv[3] : nullptr, "korvel", true);
+        return run_bench(argc - 2, argv + 2, "korvel", true);
     }
     init_console_io();
     options_init();

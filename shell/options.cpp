@@ -151,5 +151,21 @@ SearchSettings search_settings_from_options() {
     s.checks_at_depth_zero = (after_null_only || never) ? 0 : 1;
     s.checks_below_null = never ? 0 : 1;
     s.multi_pv = option_spin("MultiPV");
+
+    s.mode = text_equal_nocase(option_value("Playing Mode"), "Modern") ? PlayingMode::MODERN : PlayingMode::CLASSIC;
+    ModernFeatures& f = s.modern;
+    f.late_move_reductions = option_bool("Modern Late Move Reductions");
+    f.futility_pruning = option_bool("Modern Futility Pruning");
+    f.late_move_pruning = option_bool("Modern Late Move Pruning");
+    f.reverse_futility = option_bool("Modern Reverse Futility");
+    f.razoring = option_bool("Modern Razoring");
+    f.adaptive_null_move = option_bool("Modern Adaptive NullMove");
+    f.internal_iterative_reduction = option_bool("Modern Internal Iterative Reduction");
+    f.history_malus = option_bool("Modern History Malus");
+    f.pv_table_cutoffs = option_bool("Modern PV Table Cutoffs");
+    f.aspiration = option_bool("Modern Aspiration");
+    f.evaluation = option_bool("Modern Evaluation");
+    f.time_use = option_bool("Modern Time Use");
+    if (s.mode == PlayingMode::MODERN && f.pv_table_cutoffs) s.complete_pv = false;
     return s;
 }

@@ -45,6 +45,21 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
     // Empties the transposition, pawn and material tables, killers and history.
     {"Clear Hash", OptionType::BUTTON, "", 0, 0, {}, true},
     {"Threads", OptionType::SPIN, "1", 1, MAX_SEARCH_THREADS, {}, true, hardware_threads},
+    {"Playing Mode", OptionType::COMBO, "Classic", 0, 0, {"Classic", "Modern"}, true},
+    // Modern mode's features one by one, for measuring each in games; not
+    // listed, since a GUI user wants the mode as a whole.
+    {"Modern Late Move Reductions", OptionType::CHECK, "true", 0, 0, {}, false},
+    {"Modern Futility Pruning", OptionType::CHECK, "true", 0, 0, {}, false},
+    {"Modern Late Move Pruning", OptionType::CHECK, "true", 0, 0, {}, false},
+    {"Modern Reverse Futility", OptionType::CHECK, "true", 0, 0, {}, false},
+    {"Modern Razoring", OptionType::CHECK, "true", 0, 0, {}, false},
+    {"Modern Adaptive NullMove", OptionType::CHECK, "true", 0, 0, {}, false},
+    {"Modern Internal Iterative Reduction", OptionType::CHECK, "true", 0, 0, {}, false},
+    {"Modern History Malus", OptionType::CHECK, "true", 0, 0, {}, false},
+    {"Modern PV Table Cutoffs", OptionType::CHECK, "true", 0, 0, {}, false},
+    {"Modern Aspiration", OptionType::CHECK, "true", 0, 0, {}, false},
+    {"Modern Evaluation", OptionType::CHECK, "true", 0, 0, {}, false},
+    {"Modern Time Use", OptionType::CHECK, "true", 0, 0, {}, false},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 

@@ -269,4 +269,55 @@ TEST_F(Options, ChecksInQuiescenceAndNullMoveReadings) {
     EXPECT_EQ(search_settings_from_options().null_move, NullMoveMode::FAIL_HIGH);
 }
 
+// The mode is Classic unless "Modern" is chosen; each developer switch is
+// read into its own field; Modern's table cut-offs at PV nodes override
+// "Complete PV" only in Modern mode.
+TEST_F(Options, PlayingModeAndModernSwitches) {
+    EXPECT_EQ(search_settings_from_options().mode, PlayingMode::CLASSIC);
+    EXPECT_TRUE(search_settings_from_options().complete_pv);
+    struct Switch {
+        const char* name;
+        bool ModernFeatures::*field;
+    };
+    const Switch switches[] = {
+        {"Modern Late Move Reductions", &ModernFeatures::late_move_reductions},
+        {"Modern Futility Pruning", &ModernFeatures::futility_pruning},
+        {"Modern Late Move Pruning", &ModernFeatures::late_move_pruning},
+        {"Modern Reverse Futility", &ModernFeatures::reverse_futility},
+        {"Modern Razoring", &ModernFeatures::razoring},
+        {"Modern Adaptive NullMove", &ModernFeatures::adaptive_null_move},
+        {"Modern Internal Iterative Reduction", &ModernFeatures::internal_iterative_reduction},
+        {"Modern History Malus", &ModernFeatures::history_malus},
+        {"Modern PV Table Cutoffs", &ModernFeatures::pv_table_cutoffs},
+        {"Modern Aspiration", &ModernFeatures::aspiration},
+        {"Modern Evaluation", &ModernFeatures::evaluation},
+        {"Modern Time Use", &ModernFeatures::time_use},
+    };
+    for (const Switch& sw : switches) {
+        const OptionSpec* spec = option_spec(sw.name);
+        ASSERT_NE(spec, nullptr) << sw.name;
+        EXPECT_FALSE(spec->advertised) << sw.name;
+        const bool by_default = search_settings_from_options().modern.*sw.field;
+        set_option(sw.name, by_default ? "false" : "true");
+        EXPECT_NE(search_settings_from_options().modern.*sw.field, by_default) << sw.name;
+        // No other switch moved.
+        for (const Switch& other : switches) {
+            if (other.field != sw.field) {
+                EXPECT_EQ(search_settings_from_options().modern.*other.field, ModernFeatures{}.*other.field)
+                    << sw.name << " moved " << other.name;
+            }
+        }
+        set_option(sw.name, by_default ? "true" : "false");
+    }
+    set_option("Playing Mode", "modern");
+    EXPECT_EQ(search_settings_from_options().mode, PlayingMode::MODERN);
+    EXPECT_FALSE(search_settings_from_options().complete_pv);
+    set_option("Modern PV Table Cutoffs", "false");
+    EXPECT_TRUE(search_settings_from_options().complete_pv);
+    set_option("Playing Mode", "Classic");
+    set_option("Modern PV Table Cutoffs", "true");
+    EXPECT_EQ(search_settings_from_options().mode, PlayingMode::CLASSIC);
+    EXPECT_TRUE(search_settings_from_options().complete_pv);
+}
+
 }  // namespace

@@ -40,6 +40,7 @@ const std::string DEFAULT_UCI_REPLY =
     "option name Threads type spin default 1 min 1 max " +
     std::to_string(hardware_threads()) +
     "\n"
+    "option name Playing Mode type combo default Classic var Classic var Modern\n"
     "uciok\n";
 
 // The "uci" reply with some of its lines replaced (whole lines, old -> new).

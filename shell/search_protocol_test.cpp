@@ -620,6 +620,7 @@ TEST(SearchProtocol, SameNodesAndMovesInFreshProcessesForEveryOption) {
           {"SingleReply Extension", "true"},
           {"NullMove Reduction", "2"},
           {"Complete PV", "false"}}},
+        {"modern", {{"Playing Mode", "Modern"}}},
     };
     std::vector<long long> totals;
     for (const Config& c : configs) {
@@ -793,6 +794,49 @@ TEST(SearchProtocol, HashChangesTakeEffectAtTheNextGo) {
     EXPECT_TRUE(got >= 64 && got <= 256) << said;  // the program and its stack take some of the 400 MB
     EXPECT_EQ(count_prefix(smaller, "bestmove"), 1);
 #endif
+}
+
+// "Playing Mode" Classic is the default engine itself: the same transcript,
+// node for node, as with no setoption at all, also when Modern's developer
+// switches have been changed (Classic reads none of them). And Modern with
+// every search and evaluation switch off searches the classic tree: each of
+// its features is behind its own switch.
+TEST(SearchProtocol, ClassicModeLeavesTheTranscriptUnchanged) {
+    const char* positions[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    };
+    const std::vector<std::string> setups[] = {
+        {},
+        {"setoption name Playing Mode value Classic"},
+        {"setoption name Modern Late Move Reductions value false", "setoption name Modern Evaluation value false",
+         "setoption name Modern Time Use value false", "setoption name Playing Mode value Classic"},
+        {"setoption name Playing Mode value Modern", "setoption name Modern Late Move Reductions value false",
+         "setoption name Modern Futility Pruning value false", "setoption name Modern Late Move Pruning value false",
+         "setoption name Modern Reverse Futility value false", "setoption name Modern Razoring value false",
+         "setoption name Modern Adaptive NullMove value false",
+         "setoption name Modern Internal Iterative Reduction value false",
+         "setoption name Modern History Malus value false", "setoption name Modern PV Table Cutoffs value false",
+         "setoption name Modern Aspiration value false", "setoption name Modern Evaluation value false"},
+    };
+    std::vector<std::string> expected;
+    for (const std::vector<std::string>& setup : setups) {
+        std::vector<Action> script;
+        for (const std::string& line : setup) script.push_back(send(line));
+        for (const char* fen : positions) {
+            script.push_back(send(std::string("position fen ") + fen));
+            script.push_back(send("go depth " + std::to_string(DETERMINISM_DEPTH)));
+            script.push_back(wait_for("bestmove"));
+        }
+        script.push_back(send("quit"));
+        const Transcript t = run_script(script);
+        ASSERT_TRUE(t.timeouts.empty());
+        const std::vector<std::string> lines = reproducible_lines(t);
+        if (expected.empty())
+            expected = lines;
+        else
+            EXPECT_EQ(lines, expected);
+    }
 }
 
 // Plays a game of the engine against itself through UCI, every move refereed.

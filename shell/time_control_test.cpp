@@ -60,6 +60,7 @@ struct TimeControl {
     int start_ms;  // on each clock at the start, and added again after each period
     int increment_ms;
     int moves_per_period;  // 0: the whole game is one period, no "movestogo"
+    bool modern;           // "Playing Mode" Modern, with its own clock rule
 };
 
 struct Tally {
@@ -85,6 +86,7 @@ void play_game(const TimeControl& control, unsigned seed, Tally& tally) {
     EngineProcess engines[3];
     for (int colour : {BLACK, WHITE}) {
         ASSERT_TRUE(engine_start(engines[colour]));
+        if (control.modern) engine_send_line(engines[colour], "setoption name Playing Mode value Modern");
         engine_send_line(engines[colour], "isready");
         ASSERT_TRUE(engine_read_until(engines[colour], "readyok"));
     }
@@ -110,12 +112,16 @@ void play_game(const TimeControl& control, unsigned seed, Tally& tally) {
         EngineProcess& engine = engines[side];
         const int period = control.moves_per_period;
         const int moves_to_go = period > 0 ? period - moves_made[side] % period : 0;
-        const double own_s = clock_ms[side] / MILLISECONDS;
-        const double limit_ms = go_time_limit(own_s, control.increment_ms / MILLISECONDS, moves_to_go) * MILLISECONDS;
+        // The engine's own hard limit, by the rule of its mode.
+        const std::string go = go_line(control, clock_ms, moves_to_go);
+        const GoParameters params = parse_go_line(go.c_str());
+        SearchLimits limits = go_limits(params, side);
+        if (control.modern) modern_clock_limits(limits, params, side);
+        const double limit_ms = limits.time_limit * MILLISECONDS;
 
         engine_send_line(engine, "position startpos moves" + moves);
         const Clock::time_point sent = Clock::now();
-        engine_send_line(engine, go_line(control, clock_ms, moves_to_go));
+        engine_send_line(engine, go);
         std::vector<std::string> lines;
         ASSERT_TRUE(engine_read_until(engine, "bestmove", REPLY_TIMEOUT_MS, &lines)) << "no reply at ply " << ply;
         const double used_ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
@@ -152,8 +158,10 @@ void play_game(const TimeControl& control, unsigned seed, Tally& tally) {
 
 TEST_F(TimeControlTest, FastGamesNeverLoseOnTime) {
     const TimeControl controls[] = {
-        {"1 s + 10 ms", 1000, 10, 0},
-        {"60 moves in 2 s", 2000, 0, 60},
+        {"1 s + 10 ms", 1000, 10, 0, false},
+        {"60 moves in 2 s", 2000, 0, 60, false},
+        {"Modern, 1 s + 10 ms", 1000, 10, 0, true},
+        {"Modern, 60 moves in 2 s", 2000, 0, 60, true},
     };
     const int games = games_per_control();
     for (const TimeControl& control : controls) {

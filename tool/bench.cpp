@@ -1,8 +1,6 @@
-// korvel-tool bench [depth] [threads]: the engine's bench (shell/bench.h).
+// korvel-tool bench [depth] [threads] [classic|modern]: the engine's bench (shell/bench.h).
 #include "shell/bench.h"
 
 #include "tool/commands.h"
 
-int tool_bench(int argc, char** argv) {
-    return run_bench(argc > 0 ? argv[0] : nullptr, argc > 1 ? argv[1] : nullptr, "korvel-tool", false);
-}
+int tool_bench(int argc, char** argv) { return run_bench(argc, argv, "korvel-tool", false); }

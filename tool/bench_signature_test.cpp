@@ -12,6 +12,7 @@
 namespace {
 
 constexpr const char* SIGNATURE_FILE = KORVEL_SOURCE_DIR "/tool/bench.signature";
+constexpr const char* MODERN_SIGNATURE_FILE = KORVEL_SOURCE_DIR "/tool/bench-modern.signature";
 constexpr const char* TOTAL_LABEL = "Nodes searched  : ";
 
 struct BenchRun {
@@ -37,9 +38,17 @@ BenchRun run_bench_command(const std::string& command) {
     return run;
 }
 
-// Runs the bench; returns the total node count it printed, or -1.
-long long bench_total(int* status) {
-    const BenchRun run = run_bench_command(std::string(KORVEL_TOOL_BINARY) + " bench");
+long long recorded_signature(const char* file_name) {
+    std::ifstream file(file_name);
+    long long recorded = -1;
+    file >> recorded;
+    return file ? recorded : -1;
+}
+
+// Runs the bench in a mode ("" for the default); returns the total node
+// count it printed, or -1.
+long long bench_total(int* status, const std::string& mode) {
+    const BenchRun run = run_bench_command(std::string(KORVEL_TOOL_BINARY) + " bench " + mode);
     *status = run.status;
     return run.total;
 }
@@ -48,20 +57,23 @@ bool is_timing(const std::string& line) {
     return line.rfind("Total time", 0) == 0 || line.rfind("Nodes/second", 0) == 0;
 }
 
-}  // namespace
-
-TEST(BenchSignature, TotalNodesMatchTheRecordedSignature) {
-    std::ifstream file(SIGNATURE_FILE);
-    long long recorded = -1;
-    file >> recorded;
-    ASSERT_TRUE(file) << "cannot read a node count from " << SIGNATURE_FILE;
-
+void check_signature(const char* file_name, const std::string& mode) {
+    const long long recorded = recorded_signature(file_name);
+    ASSERT_NE(recorded, -1) << "cannot read a node count from " << file_name;
     int status = -1;
-    const long long total = bench_total(&status);
+    const long long total = bench_total(&status, mode);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(total, recorded) << "the bench searched a different number of nodes: the search's behaviour changed. "
-                                  "If that is intended, record the new total in tool/bench.signature.";
+                                  "If that is intended, record the new total in "
+                               << file_name;
 }
+
+}  // namespace
+
+TEST(BenchSignature, TotalNodesMatchTheRecordedSignature) { check_signature(SIGNATURE_FILE, ""); }
+
+// Modern mode has a signature of its own; Classic's must not move with it.
+TEST(BenchSignature, ModernTotalNodesMatchTheirRecordedSignature) { check_signature(MODERN_SIGNATURE_FILE, "modern"); }
 
 // The engine's own "korvel bench [depth]": the tool's lines, then the line
 // that testing frameworks read, and the same signature.
@@ -79,12 +91,12 @@ TEST(BenchSignature, TheEngineBenchPrintsTheSameSearches) {
     EXPECT_EQ(engine.lines.back().rfind(summary, 0), 0u) << engine.lines.back();
     EXPECT_EQ(engine.lines.back().substr(engine.lines.back().size() - 4), " nps") << engine.lines.back();
 
-    std::ifstream file(SIGNATURE_FILE);
-    long long recorded = -1;
-    file >> recorded;
     const BenchRun full = run_bench_command(std::string(KORVEL_BINARY) + " bench");
     EXPECT_EQ(full.status, 0);
-    EXPECT_EQ(full.total, recorded);
+    EXPECT_EQ(full.total, recorded_signature(SIGNATURE_FILE));
+    const BenchRun modern = run_bench_command(std::string(KORVEL_BINARY) + " bench modern");
+    EXPECT_EQ(modern.status, 0);
+    EXPECT_EQ(modern.total, recorded_signature(MODERN_SIGNATURE_FILE));
     // A depth the bench cannot search is refused.
     EXPECT_NE(run_bench_command(std::string(KORVEL_BINARY) + " bench 0").status, 0);
 }

@@ -19,7 +19,7 @@ constexpr Subcommand SUBCOMMANDS[] = {
     {"perft", tool_perft, "\"<FEN>|startpos\" <depth>", "leaf counts per root move"},
     {"eval", tool_eval, "[--modern] \"<FEN>|startpos\"", "evaluation terms and value"},
     {"see", tool_see, "\"<FEN>|startpos\" <uci move>", "static exchange value of a move"},
-    {"bench", tool_bench, "[depth] [threads]", "fixed positions, nodes and speed"},
+    {"bench", tool_bench, "[depth] [threads] [classic|modern]", "fixed positions, nodes and speed"},
     {"selfplay", tool_selfplay, "<games> [--depth N] [--seed N]...", "self-play games as tuning data"},
     {"tune", tool_tune, "<data> [--epochs N] [--output FILE]...", "fit the modern weights to game results"},
     {"eval-speed", tool_eval_speed, "[rounds] [walk|classic|modern]", "cost of one evaluation"},

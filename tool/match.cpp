@@ -35,6 +35,7 @@ namespace {
 
 const char USAGE[] =
     "usage: korvel-tool match -engine cmd=PROGRAM [name=NAME] [arg=ARG]... [option.NAME=VALUE]... [tc=CONTROL]\n"
+    "                         [hidden.NAME=VALUE]...\n"
     "                         -engine cmd=PROGRAM ...\n"
     "         [-tc 10+0.1 | -tc movetime=MS | -tc depth=N | -tc nodes=N] [-games N] [-concurrency N]\n"
     "         [-openings FILE] [-seed N] [-random-plies N] [-noswap] [-pgn FILE] [-event TEXT]\n"
@@ -93,6 +94,8 @@ bool parse_engine(const std::vector<std::pair<std::string, std::string>>& words,
             arguments.push_back(value);
         } else if (key.rfind("option.", 0) == 0 && key.size() > 7) {
             spec.options.emplace_back(key.substr(7), value);
+        } else if (key.rfind("hidden.", 0) == 0 && key.size() > 7) {
+            spec.hidden_options.emplace_back(key.substr(7), value);
         } else {
             *error = "unknown engine setting \"" + key + "\"";
             return false;

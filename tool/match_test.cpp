@@ -178,6 +178,13 @@ TEST(Match, BadArgumentsAreRefused) {
         run(tool + " match -engine cmd=" + korvel + " option.Hsh=8 -engine cmd=" + korvel + " -tc depth=1 -games 2");
     EXPECT_EQ(WEXITSTATUS(typo.status), 1);
     EXPECT_NE(typo.output.find("has no option \"Hsh\""), std::string::npos) << typo.output;
+    // An unlisted option the engine accepts is sent with hidden.NAME=VALUE.
+    const CommandRun hidden =
+        run(tool + " match -engine cmd=" + korvel +
+            " \"option.Playing Mode=Modern\" \"hidden.Modern Razoring=false\" -engine cmd=" + korvel +
+            " -tc depth=1 -games 2 -report 0");
+    EXPECT_EQ(WEXITSTATUS(hidden.status), 0) << hidden.output;
+    EXPECT_NE(hidden.output.find(": 2 games"), std::string::npos) << hidden.output;
 }
 
 TEST(Pgn, WrittenGamesReadBack) {

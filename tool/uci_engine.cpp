@@ -99,6 +99,8 @@ bool uci_start(UciEngine& engine, const EngineSpec& spec) {
         }
         child_send_line(engine.process, "setoption name " + name + " value " + value);
     }
+    for (const auto& [name, value] : spec.hidden_options)
+        child_send_line(engine.process, "setoption name " + name + " value " + value);
     if (!child_send_line(engine.process, "isready") || !wait_for(engine, "readyok", UCI_HANDSHAKE_MS)) {
         engine.error = spec.command[0] + " did not answer \"isready\"";
         child_stop(engine.process);

@@ -12,6 +12,9 @@ struct EngineSpec {
     std::vector<std::string> command;  // the program and its arguments
     std::string name;                  // empty: the engine's own "id name"
     std::vector<std::pair<std::string, std::string>> options;
+    // Sent like options but not checked against the "uci" reply: an
+    // engine's unlisted developer options.
+    std::vector<std::pair<std::string, std::string>> hidden_options;
 };
 
 // The last score and depth an engine reported during one search, from the
