@@ -38,7 +38,7 @@ constexpr int DECIMAL = 10;
 // plus a margin for the time between the GUI's clock and the engine's.
 constexpr double MODERN_RESERVE_SHARE = 0.05;
 constexpr double MODERN_RESERVE_MAX = 1.0;
-constexpr double MODERN_LATENCY = 0.02;
+constexpr double MODERN_LATENCY = 0.05;
 constexpr int MODERN_MOVES_TO_GO = 25;
 constexpr double MODERN_INCREMENT_SHARE = 0.75;
 constexpr double MODERN_HARD_FACTOR = 4.0;      // hard limit over soft limit
