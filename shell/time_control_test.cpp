@@ -242,7 +242,13 @@ TEST_F(TimeControlTest, AbortGranularityStaysInsideASmallClock) {
 // second stays in reserve), so even with the largest table the move must come
 // far inside the clock; clearing 1 GB by hand took most of a second.
 TEST_F(TimeControlTest, FirstMoveWithTheLargestTableArrivesInTime) {
+#ifdef KORVEL_SANITIZED
+    // The sanitizers' allocator maps and poisons the gigabyte itself (about
+    // 0.7 s on a busy machine); the move must still come inside the clock.
+    const double reply_bound_ms = 1000;
+#else
     const double reply_bound_ms = 500;
+#endif
     EngineProcess engine;
     ASSERT_TRUE(engine_start(engine));
     engine_send_line(engine, "setoption name Hash value 1024");
