@@ -259,7 +259,7 @@ void run_helper_search(Search& search, const Board& root, const MoveList& root_m
     search.share = &share;
     search.limits = SearchLimits{};
     search.settings = settings;
-    search.poll.check_countdown = HELPER_CHECK_PERIOD;
+    search.poll.nodes_before_check = HELPER_CHECK_PERIOD - 1;
     search.poll.check_period = HELPER_CHECK_PERIOD;
     search.root_board = root;
     move_list_copy(search.root_list, root_moves);

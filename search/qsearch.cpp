@@ -52,9 +52,8 @@ bool capture_is_good(int move, const Board& board) {
 
 template <bool MODERN>
 int quiescence_search(Search& s, Board& board, int alpha, int beta, int height, Move* pv, int checks_left) {
-    count_node(s);
     pv[0] = MOVE_NONE;
-    if (node_check(s)) return 0;
+    if (count_and_check(s)) return 0;
 
     if (is_draw(board)) return 0;
 

@@ -37,7 +37,7 @@ void search_reset(Search& search) {
     search.abort_search = false;
     search.iteration_done = false;
     search.control = {false, false};
-    search.poll = {CHECK_PERIOD, CHECK_PERIOD, 0.0, 0.0};
+    search.poll = {CHECK_PERIOD - 1, CHECK_PERIOD, 0.0, 0.0};
     search.stats = {0, 0, 0.0, 0.0, 0.0, 0};
     search.tt_used = 0;
     search.current_move = 0;
@@ -141,16 +141,16 @@ bool node_check_due(Search& search) {
         search.stats.nodes--;
         return true;
     }
-    search.poll.check_countdown += search.poll.check_period;
+    search.poll.nodes_before_check += search.poll.check_period;
     periodic_check(search);
     // The countdown stays run out, so that every node on the way back up
     // comes here and gives up at once.
-    if (search.abort_search) search.poll.check_countdown = 0;
+    if (search.abort_search) search.poll.nodes_before_check = -1;
     return search.abort_search;
 }
 
 void schedule_node_limit_check(Search& search) {
     if (!search.limits.nodes_limited) return;
     const std::int64_t left = search.limits.node_limit - search.stats.nodes;
-    if (left > 0 && left < search.poll.check_countdown) search.poll.check_countdown = static_cast<int>(left);
+    if (left > 0 && left <= search.poll.nodes_before_check) search.poll.nodes_before_check = static_cast<int>(left - 1);
 }

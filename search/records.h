@@ -112,7 +112,9 @@ struct SearchControl {
 
 // The periodic check's own counters.
 struct PollCounters {
-    int check_countdown;  // nodes left until the next check
+    // Nodes counted before the one that runs the next check: that node takes
+    // it below zero, so that the decrement's own sign is the test.
+    int nodes_before_check;
     int check_period;
     double next_poll_time;      // elapsed seconds from which the next check polls
     double last_progress_time;  // elapsed seconds at the last progress lines
@@ -248,20 +250,23 @@ void periodic_check(Search& search);
 // limit, if there is one; the node path itself never tests the limit.
 void schedule_node_limit_check(Search& search);
 
-// Counted at the entry of every root, main, verification and quiescence node.
+// Counted at the entry of every root and verification node (main and
+// quiescence nodes count with count_and_check).
 inline void count_node(Search& search) {
     search.stats.nodes++;
-    search.poll.check_countdown--;
+    search.poll.nodes_before_check--;
 }
 
-// The part of node_check past the countdown.
+// The part of count_and_check past the countdown.
 bool node_check_due(Search& search);
 
-// Called at every main and quiescence node after count_node: the periodic
-// check once the countdown has run out. True when the search is abandoned;
-// from then on it is true at every node, which returns at once, uncounted.
-inline bool node_check(Search& search) {
-    if (search.poll.check_countdown > 0) [[likely]]
+// Counts a main or quiescence node and runs the periodic check once the
+// countdown has run out; the decrement is both count and test. True when
+// the search is abandoned: from then on it is true at every node, which
+// returns at once, uncounted.
+inline bool count_and_check(Search& search) {
+    search.stats.nodes++;
+    if (--search.poll.nodes_before_check >= 0) [[likely]]
         return false;
     return node_check_due(search);
 }

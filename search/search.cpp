@@ -215,9 +215,8 @@ int alpha_beta_search(Search& s, Board& board, int alpha, int beta, int depth, i
     // Count the node, and check at every node: the main thread polls, a
     // helper looks at the stop signal.
     const bool full_node = depth >= FULL_NODE_DEPTH || node_kind == NODE_PV;
-    count_node(s);
     pv[0] = MOVE_NONE;
-    if (node_check(s)) return 0;
+    if (count_and_check(s)) return 0;
 
     if (is_draw(board)) return 0;
 
