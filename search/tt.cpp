@@ -120,6 +120,7 @@ void hash_new_search(HashTable& table, int date) {
 
 bool hash_probe(const HashTable& table, std::uint64_t key, int& move, int& depth, int& bound, int& value) {
     HashEntry* slot = &table.entries[key & static_cast<std::uint32_t>(table.mask)];
+#pragma GCC unroll 4
     for (int i = 0; i < HASH_SLOTS_PER_KEY; i++, slot++) {
         const std::uint64_t data = hash_word_load(slot->data);
         if ((hash_word_load(slot->check) ^ data) != key) continue;
@@ -136,6 +137,7 @@ bool hash_probe(const HashTable& table, std::uint64_t key, int& move, int& depth
 bool hash_store(HashTable& table, std::uint64_t key, int move, int depth, int bound, int value) {
     HashEntry* first = &table.entries[key & static_cast<std::uint32_t>(table.mask)];
     std::uint64_t data[HASH_SLOTS_PER_KEY];
+#pragma GCC unroll 4
     for (int i = 0; i < HASH_SLOTS_PER_KEY; i++) {
         HashEntry& slot = first[i];
         data[i] = hash_word_load(slot.data);
