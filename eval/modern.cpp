@@ -22,7 +22,6 @@ constexpr int KING_ATTACK_SCALE[8] = {0, 16, 40, 52, 58, 62, 64, 64};
 // every coefficient and the per-term breakdown. Counts are for one colour;
 // the sink turns them into White minus Black.
 struct FastSink {
-    static constexpr bool TRACE = false;
     const Weight* w;
     int opening = 0, endgame = 0;      // whole weights
     int opening64 = 0, endgame64 = 0;  // weights times 1/MODERN_UNIT coefficients
@@ -40,7 +39,6 @@ struct FastSink {
 };
 
 struct TraceSink : FastSink {
-    static constexpr bool TRACE = true;
     ModernTrace* trace = nullptr;
     ModernBreakdown* terms = nullptr;
     int current = 0;
@@ -513,10 +511,25 @@ int evaluate_traced(const Board& board, Sink& sink, int& phase, int& scale) {
 
 void modern_cache_clear(ModernEvalCache& cache) { std::memset(cache.pawns, 0, sizeof cache.pawns); }
 
-// Two versions, chosen once by the processor: with its population count
-// instruction (counts are a large part of the work) and without.
-[[gnu::target_clones("popcnt", "default")]] int evaluate_modern_with(const Board& board, ModernEvalCache& cache,
-                                                                     const ModernParams& params) {
+// Two versions on x86-64, chosen once by the processor: with its population
+// count instruction (counts are a large part of the work) and without.
+// Sanitizer builds keep one: their checks must be set up before anything
+// runs, and the choice runs at load time.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KORVEL_ONE_VERSION 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(KORVEL_SANITIZED)
+#define KORVEL_ONE_VERSION 1
+#endif
+#if defined(__x86_64__) && !defined(KORVEL_ONE_VERSION)
+#define POPCOUNT_VERSIONS [[gnu::target_clones("popcnt", "default")]]
+#else
+#define POPCOUNT_VERSIONS
+#endif
+
+POPCOUNT_VERSIONS int evaluate_modern_with(const Board& board, ModernEvalCache& cache, const ModernParams& params) {
     ModernPawnEntry& entry = cache.pawns[board.pawn_key & (MODERN_PAWN_CACHE_SIZE - 1)];
     if (entry.key != board.pawn_key) [[unlikely]]
         pawn_fill(board, params.w, entry);
