@@ -64,10 +64,14 @@ constexpr double ln(double x) {
 struct ReductionTable {
     std::int8_t r[LMR_TABLE_SIZE][LMR_TABLE_SIZE];
 };
+// Each logarithm is taken once: 64 x 64 pairs of series exceed clang's
+// compile-time step limit.
 constexpr ReductionTable LMR_TABLE = [] {
+    double logs[LMR_TABLE_SIZE] = {};
+    for (int i = 1; i < LMR_TABLE_SIZE; i++) logs[i] = ln(i);
     ReductionTable t{};
     for (int d = 1; d < LMR_TABLE_SIZE; d++)
-        for (int m = 1; m < LMR_TABLE_SIZE; m++) t.r[d][m] = static_cast<std::int8_t>(0.75 + ln(d) * ln(m) / 2.25);
+        for (int m = 1; m < LMR_TABLE_SIZE; m++) t.r[d][m] = static_cast<std::int8_t>(0.75 + logs[d] * logs[m] / 2.25);
     return t;
 }();
 
