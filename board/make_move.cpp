@@ -2,6 +2,7 @@
 // incremental keys and sums. Every operation is a bounded handful of stores.
 #include "board/make_move.h"
 
+#include "base/invariant.h"
 #include "base/pst.h"
 #include "board/castling.h"
 #include "board/keys.h"
@@ -187,6 +188,9 @@ void make_move(Board& board, UndoRecord& undo, int move) {
         const Castling& r = castling_by_king_to(to);
         shift_piece(board, r.rook_from, r.rook_to, ROOK_FLAG | mover, true);
     }
+    // A king taken (tests make every pseudo-legal move of positions where the
+    // side not to move stands in check) leaves a board without one.
+    KORVEL_INVARIANT(board_is_consistent(board) || (undo.captured && (undo.captured_piece & KING_FLAG)));
 }
 
 void unmake_move(Board& board, int move, const UndoRecord& undo) {
@@ -233,6 +237,7 @@ void unmake_move(Board& board, int move, const UndoRecord& undo) {
     board.pawn_key = undo.pawn_key;
     board.material_key = undo.material_key;
     board.history_size--;
+    KORVEL_INVARIANT(board_is_consistent(board));
 }
 
 void make_null_move(Board& board, UndoRecord& undo) {
@@ -248,6 +253,7 @@ void make_null_move(Board& board, UndoRecord& undo) {
         board.ep_square = 0;
     }
     board.fifty_count = 0;
+    KORVEL_INVARIANT(board_is_consistent(board));
 }
 
 void unmake_null_move(Board& board, const UndoRecord& undo) {
@@ -256,4 +262,5 @@ void unmake_null_move(Board& board, const UndoRecord& undo) {
     board.fifty_count = undo.fifty_count;
     board.key = undo.key;
     board.history_size--;
+    KORVEL_INVARIANT(board_is_consistent(board));
 }

@@ -2,6 +2,7 @@
 // the piece counts and cached in a small direct-mapped table by material key.
 #include "eval/material.h"
 
+#include "base/invariant.h"
 #include "board/board.h"
 
 namespace {
@@ -62,6 +63,7 @@ constexpr int PHASE_MAX = 256;
 void material_probe(MaterialTable& table, const Board& board, MaterialEntry& out) {
     const auto key_low = static_cast<std::uint32_t>(board.material_key);
     const auto key_high = static_cast<std::uint32_t>(board.material_key >> 32);
+    KORVEL_INVARIANT((key_low & MATERIAL_SLOT_MASK) < MATERIAL_TABLE_SIZE);
     MaterialEntry& slot = table.entries[key_low & MATERIAL_SLOT_MASK];
     if (slot.key_low != key_low || slot.key_high != key_high) [[unlikely]] {
         material_compute(board, slot);

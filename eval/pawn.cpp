@@ -2,6 +2,7 @@
 // pawns and centre levers, computed from the pawns alone and cached by pawn key.
 #include "eval/pawn.h"
 
+#include "base/invariant.h"
 #include "board/board.h"
 
 namespace {
@@ -225,6 +226,7 @@ const PawnSquares& pawn_probe_squares(PawnTable& table, const Board& board, int&
     const auto key_low = static_cast<std::uint32_t>(board.pawn_key);
     const auto key_high = static_cast<std::uint32_t>(board.pawn_key >> 32);
     const int index = static_cast<int>(key_low & PAWN_SLOT_MASK);
+    KORVEL_INVARIANT(index >= 0 && index < PAWN_TABLE_SIZE);
     PawnEntry& slot = table.entries[index];
     if (slot.key_low != key_low || slot.key_high != key_high) [[unlikely]]
         pawn_fill_slot(board, slot, table.squares[index]);

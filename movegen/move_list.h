@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "base/invariant.h"
 #include "board/types.h"
 
 // Larger than any position a board can hold can produce (a side of 15 queens
@@ -17,7 +18,10 @@ struct MoveList {
 };
 static_assert(std::is_trivially_copyable_v<MoveList> && std::is_trivially_destructible_v<MoveList>);
 
-inline void move_list_add(MoveList& list, int move) { list.moves[list.count++] = static_cast<Move>(move); }
+inline void move_list_add(MoveList& list, int move) {
+    KORVEL_INVARIANT(list.count < MOVE_LIST_CAPACITY);
+    list.moves[list.count++] = static_cast<Move>(move);
+}
 
 void move_list_copy(MoveList& destination, const MoveList& source);
 // Takes out the first entry with the greatest score; the last entry fills its

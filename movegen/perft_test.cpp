@@ -13,7 +13,9 @@
 
 namespace {
 
-#ifdef KORVEL_SANITIZED
+// The sanitizers and the invariant checks (every make and unmake checks the
+// whole board) make each node many times slower.
+#if defined(KORVEL_SANITIZED) || defined(KORVEL_ASSERT)
 constexpr std::uint64_t PERFT_NODE_BUDGET = 1'000'000;
 constexpr int AGREEMENT_DEPTH = 2;
 #else

@@ -6,6 +6,7 @@
 #include <array>
 #include <iterator>
 
+#include "base/invariant.h"
 #include "board/board.h"
 #include "movegen/move_list.h"
 
@@ -38,6 +39,7 @@ inline int order_score(const std::uint16_t (&history)[12][64], int move, const B
     const int to = move_to_square(move);
     const int victim = board.squares[to];
     const int mover = PIECE_TO_INDEX[board.squares[move_from_square(move)]];
+    KORVEL_INVARIANT(mover >= 0 && mover < 12 && move_to(move) >= 0 && move_to(move) < 64);
     // Neither promotion nor en passant: both have the top flag bit.
     if ((move & MOVE_PROMOTION) == 0) {
         if (victim == EMPTY) {
@@ -61,12 +63,14 @@ void ordering_clear(OrderingTables& tables) {
 }
 
 int move_order_score(const OrderingTables& tables, int move, const Board& board, int hash_move, int height) {
+    KORVEL_INVARIANT(height >= 0 && height < KILLER_HEIGHTS);
     return order_score(tables.history, move, board, hash_move, tables.killers[height][0], tables.killers[height][1]);
 }
 
 void score_moves(const OrderingTables& tables, MoveList& list, const Board& board, int height, int hash_move) {
     const int count = list.count;
     if (count <= 1) return;
+    KORVEL_INVARIANT(height >= 0 && height < KILLER_HEIGHTS);
     const int killer_1 = tables.killers[height][0];
     const int killer_2 = tables.killers[height][1];
     for (int i = 0; i < count; i++)
@@ -77,12 +81,14 @@ void score_moves(const OrderingTables& tables, MoveList& list, const Board& boar
 void record_good_move(OrderingTables& tables, int move, int height, const Board& board, int depth) {
     const int to = move_to_square(move);
     if (move_is_promotion(move) || move_is_en_passant(move) || board.squares[to] != EMPTY) return;
+    KORVEL_INVARIANT(height >= 0 && height < KILLER_HEIGHTS);
     Move* killers = tables.killers[height];
     if (killers[0] != move) {
         killers[1] = killers[0];
         killers[0] = static_cast<Move>(move);
     }
     const int mover = PIECE_TO_INDEX[board.squares[move_from_square(move)]];
+    KORVEL_INVARIANT(mover >= 0 && mover < 12 && move_to(move) >= 0 && move_to(move) < 64);
     std::uint16_t& counter = tables.history[mover][move_to(move)];
     counter = static_cast<std::uint16_t>(counter + depth * depth);
     if (counter >= HISTORY_LIMIT) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/invariant.h"
 #include "base/memory.h"
 
 namespace {
@@ -119,6 +120,7 @@ void hash_new_search(HashTable& table, int date) {
 }
 
 bool hash_probe(const HashTable& table, std::uint64_t key, int& move, int& depth, int& bound, int& value) {
+    KORVEL_INVARIANT(table.entries != nullptr && table.mask + HASH_SLOTS_PER_KEY <= table.size);
     HashEntry* slot = &table.entries[key & static_cast<std::uint32_t>(table.mask)];
 #pragma GCC unroll 4
     for (int i = 0; i < HASH_SLOTS_PER_KEY; i++, slot++) {
@@ -135,6 +137,7 @@ bool hash_probe(const HashTable& table, std::uint64_t key, int& move, int& depth
 }
 
 bool hash_store(HashTable& table, std::uint64_t key, int move, int depth, int bound, int value) {
+    KORVEL_INVARIANT(table.entries != nullptr && table.mask + HASH_SLOTS_PER_KEY <= table.size);
     HashEntry* first = &table.entries[key & static_cast<std::uint32_t>(table.mask)];
     std::uint64_t data[HASH_SLOTS_PER_KEY];
 #pragma GCC unroll 4

@@ -707,11 +707,13 @@ TEST(SearchProtocol, MultiPvLinesAndTheDefaultTranscript) {
                                  bestmove_of(last_with(three, "bestmove"))));
 }
 
-// The reproducible lines and the table's fill at the end of each search.
+// The reproducible lines and the table's fill at the end of the search. Only
+// the last fill counts: the progress lines, one a second, carry one too, and
+// how many there are depends on the machine's speed.
 std::vector<std::string> lines_with_hashfull(const Transcript& t) {
     std::vector<std::string> kept = reproducible_lines(t);
-    for (const std::string& line : t.lines)
-        if (starts_with(line, "info hashfull")) kept.push_back(line);
+    const std::string last = last_with(t, "info hashfull");
+    if (!last.empty()) kept.push_back(last);
     return kept;
 }
 
