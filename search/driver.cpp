@@ -173,18 +173,35 @@ void iterate(Search& search, SearchHooks& hooks, bool several_lines) {
 template <bool MODERN>
 void helper_iterate(Search& search, HelperShare& share, int index) {
     const int offset = index % 2;
-    for (int iteration = 1; iteration <= MAX_ITERATION_DEPTH; iteration++) {
+    // No deeper than the search was asked to go: a line of that depth answers it.
+    const int deepest = search.limits.depth_limited ? search.limits.depth_limit : MAX_ITERATION_DEPTH;
+    for (int iteration = 1; iteration <= deepest; iteration++) {
         if (share.stop.load(std::memory_order_relaxed)) break;
         search.board = search.root_board;
-        if (iteration == 1) {
+        const int depth = iteration == 1 ? 1 : (iteration + offset > deepest ? deepest : iteration + offset);
+        if (depth == 1)
             root_search<MODERN>(search, search.root_list, search.board, -SCORE_MATE, SCORE_MATE, 1, 0, true);
-        } else {
-            const int depth = iteration + offset > MAX_ITERATION_DEPTH ? MAX_ITERATION_DEPTH : iteration + offset;
+        else
             aspiration_search<MODERN>(search, search.board, search.root_list, depth);
-        }
         if (search.abort_search) break;
         search.iteration_done = true;
+        search.completed = search.best;
+        share.depth_done.store(depth, std::memory_order_relaxed);
     }
+}
+
+// A depth-limited search that a helper answered first gives that helper's
+// line: the threads do not reach a depth in the same order, and the main
+// thread can lag far behind (in a king and queen against king ending at
+// depth 14, a few runs in forty took it up to a minute, where a helper had
+// been done within a fraction of a second).
+void adopt_helper_line(Search& search) {
+    if (!search.abort_search || !search.limits.depth_limited || search.line_count != 1) return;
+    const BestLine* line = threads_completed_line(*search.threads, search.limits.depth_limit);
+    if (line == nullptr) return;
+    search.best = *line;
+    search_update_stats(search);
+    if (search.hooks->best_line != nullptr) search.hooks->best_line(search.hooks->context, search);
 }
 
 }  // namespace
@@ -235,14 +252,19 @@ void helper_iterate(Search& search, HelperShare& share, int index) {
     // single iteration on one move they are not woken.
     const bool helped = search.threads != nullptr && threads_total(*search.threads) > 1 && !nothing_to_choose;
     if (search.threads != nullptr) search.threads->searching = 0;
-    if (helped) threads_start(*search.threads, search.root_board, search.root_list, settings);
+    if (helped)
+        threads_start(*search.threads, search.root_board, search.root_list, settings,
+                      search.limits.depth_limited ? search.limits.depth_limit : 0);
 
     // The mode is chosen once here; each search below is compiled for it.
     if (settings.mode == PlayingMode::MODERN)
         iterate<true>(search, hooks, several_lines);
     else
         iterate<false>(search, hooks, several_lines);
-    if (helped) threads_stop(*search.threads);
+    if (helped) {
+        threads_stop(*search.threads);
+        adopt_helper_line(search);
+    }
     // Stopped before the root recorded any line: the first root move in its order.
     if (search.best.move == MOVE_NONE && search.root_list.count > 0) {
         search.best.move = search.root_list.moves[0];
@@ -253,11 +275,13 @@ void helper_iterate(Search& search, HelperShare& share, int index) {
 }
 
 void run_helper_search(Search& search, const Board& root, const MoveList& root_moves, const SearchSettings& settings,
-                       HelperShare& share, SearchHooks& silent, int index) {
+                       int depth_limit, HelperShare& share, SearchHooks& silent, int index) {
     search_reset(search);
     search.hooks = &silent;
     search.share = &share;
     search.limits = SearchLimits{};
+    search.limits.depth_limited = depth_limit > 0;
+    search.limits.depth_limit = depth_limit;
     search.settings = settings;
     search.poll.nodes_before_check = HELPER_CHECK_PERIOD - 1;
     search.poll.check_period = HELPER_CHECK_PERIOD;
@@ -270,6 +294,7 @@ void run_helper_search(Search& search, const Board& root, const MoveList& root_m
     search.root_legal_moves = legal.count;
     stopwatch_start(search.stopwatch);
     ordering_clear(search.ordering);
+    search.completed = BestLine{};
 
     if (settings.mode == PlayingMode::MODERN)
         helper_iterate<true>(search, share, index);

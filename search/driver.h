@@ -20,8 +20,9 @@ inline constexpr double ITERATION_TIME_SHARE = 0.6;  // no new iteration once th
 void run_search(Search& search, const Board& root, const SearchLimits& limits, const SearchSettings& settings,
                 SearchHooks& hooks);
 // A helper thread's search beside the main one: iterative deepening over
-// root_moves (the main thread's ordered root list) without limits, silent,
-// until the main thread's signal in share (or the depth bound) ends it. Its
+// root_moves (the main thread's ordered root list), silent, until the main
+// thread's signal in share ends it or it has completed depth_limit (0: the
+// deepest iteration there is). Its
 // record's statistics and table counts are published to share.
 void run_helper_search(Search& search, const Board& root, const MoveList& root_moves, const SearchSettings& settings,
-                       HelperShare& share, SearchHooks& silent, int index);
+                       int depth_limit, HelperShare& share, SearchHooks& silent, int index);

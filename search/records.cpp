@@ -107,6 +107,11 @@ bool search_must_end(const Search& search) {
     if (control.stop_requested) return true;
     const SearchLimits& limits = search.limits;
     if (search.iteration_done && limits.nodes_limited && search.stats.nodes >= limits.node_limit) return true;
+    // A helper that has completed the depth asked for answers the search
+    // (one line only: helpers search a single line).
+    if (limits.depth_limited && search.line_count == 1 && search.threads != nullptr &&
+        threads_searching(*search.threads) && threads_depth_done(*search.threads) >= limits.depth_limit)
+        return true;
     if (!control.time_limited) return false;
     const double elapsed = search.stats.elapsed;
     if (search.iteration_done) return elapsed >= limits.time_limit;

@@ -142,6 +142,9 @@ struct alignas(64) HelperShare {
     std::atomic<bool> stop{false};
     std::atomic<std::int64_t> nodes{0};
     std::atomic<int> tt_used{0};
+    // The deepest iteration the helper has completed in this search; its line
+    // is then the helper record's completed line.
+    std::atomic<int> depth_done{0};
 };
 
 // The best line the root has recorded; an abandoned iteration keeps it.
@@ -205,6 +208,7 @@ struct Search {
     int current_move;
     int current_move_index;  // in root_list
     BestLine best;           // line 1: the best move and its line
+    BestLine completed;      // a helper's: its line at the end of its deepest completed iteration
     // With several lines (settings.multi_pv > 1): line i + 1 is searched on
     // root_list from entry i on, the entries before it holding the lines
     // found above it in this iteration. line is the line being searched or

@@ -29,8 +29,8 @@ void helper_main(SearchThreads& threads, HelperThread& helper, std::uint64_t see
         seen = threads.generation;
         // The job stays unchanged until every helper has reported its end.
         lock.unlock();
-        run_helper_search(helper.search, threads.root, threads.root_moves, threads.settings, helper.share, helper.hooks,
-                          helper.index);
+        run_helper_search(helper.search, threads.root, threads.root_moves, threads.settings, threads.depth_limit,
+                          helper.share, helper.hooks, helper.index);
         lock.lock();
         if (--threads.running == 0) threads.idle.notify_all();
     }
@@ -89,16 +89,18 @@ void threads_resize(SearchThreads& threads, int count, HashTable* tt) {
 }
 
 void threads_start(SearchThreads& threads, const Board& root, const MoveList& root_moves,
-                   const SearchSettings& settings) {
+                   const SearchSettings& settings, int depth_limit) {
     {
         std::lock_guard<std::mutex> lock(threads.mutex);
         threads.root = root;
         move_list_copy(threads.root_moves, root_moves);
         threads.settings = settings;
+        threads.depth_limit = depth_limit;
         for (auto& helper : threads.helpers) {
             helper->share.stop.store(false, std::memory_order_relaxed);
             helper->share.nodes.store(0, std::memory_order_relaxed);
             helper->share.tt_used.store(0, std::memory_order_relaxed);
+            helper->share.depth_done.store(0, std::memory_order_relaxed);
         }
         threads.running = static_cast<int>(threads.helpers.size());
         threads.generation++;
@@ -123,4 +125,24 @@ int threads_tt_used(const SearchThreads& threads) {
     int used = 0;
     for (const auto& helper : threads.helpers) used += helper->share.tt_used.load(std::memory_order_relaxed);
     return used;
+}
+
+int threads_depth_done(const SearchThreads& threads) {
+    int deepest = 0;
+    for (int i = 0; i < threads.searching; i++) {
+        const int depth = threads.helpers[i]->share.depth_done.load(std::memory_order_relaxed);
+        if (depth > deepest) deepest = depth;
+    }
+    return deepest;
+}
+
+const BestLine* threads_completed_line(const SearchThreads& threads, int depth) {
+    const BestLine* deepest = nullptr;
+    for (int i = 0; i < threads.searching; i++) {
+        const HelperThread& helper = *threads.helpers[i];
+        if (helper.share.depth_done.load(std::memory_order_relaxed) < depth || helper.search.completed.move == 0)
+            continue;
+        if (deepest == nullptr || helper.search.completed.depth > deepest->depth) deepest = &helper.search.completed;
+    }
+    return deepest;
 }

@@ -46,6 +46,7 @@ struct SearchThreads {
     Board root;
     MoveList root_moves;
     SearchSettings settings;
+    int depth_limit = 0;  // the deepest iteration asked for; 0: none
     // The main thread's own: helpers started for the search under way (or
     // the last one), so that its statistics include them.
     int searching = 0;
@@ -69,9 +70,10 @@ void threads_shutdown(SearchThreads& threads);
 int threads_total(const SearchThreads& threads);
 
 // The main thread, once its search is set up: every helper starts searching
-// root_moves (the ordered root list) on root with the same settings.
+// root_moves (the ordered root list) on root with the same settings, and no
+// deeper than depth_limit (0: no limit).
 void threads_start(SearchThreads& threads, const Board& root, const MoveList& root_moves,
-                   const SearchSettings& settings);
+                   const SearchSettings& settings, int depth_limit);
 // The main thread, when its search ends: signals the helpers and waits until
 // every one has finished. Their counts are then final.
 void threads_stop(SearchThreads& threads);
@@ -82,3 +84,8 @@ inline int threads_count(const SearchThreads& threads) { return 1 + threads.sear
 // The helpers' nodes and hashfull counts as last published (exact once stopped).
 std::int64_t threads_nodes(const SearchThreads& threads);
 int threads_tt_used(const SearchThreads& threads);
+// The deepest iteration any helper has completed in the search under way.
+int threads_depth_done(const SearchThreads& threads);
+// Once the helpers have stopped: the line of the helper that completed the
+// deepest iteration, if that is at least depth; null otherwise.
+const BestLine* threads_completed_line(const SearchThreads& threads, int depth);

@@ -139,6 +139,7 @@ TEST(Threads, BestMoveAndLineAreLegalAtEveryThreadCount) {
             ASSERT_TRUE(in_list(legal, s.search.best.move)) << move_text(s.search.best.move);
             EXPECT_EQ(s.search.best.pv[0], s.search.best.move);
             EXPECT_EQ(s.search.best.depth, DEPTH - 1);
+            for (const auto& helper : s.threads.helpers) EXPECT_LE(helper->share.depth_done.load(), DEPTH - 1);
             // The line is a sequence of legal moves from the root.
             line_board = board;
             for (int ply = 0; ply < PV_SIZE && s.search.best.pv[ply] != MOVE_NONE; ply++) {
@@ -198,6 +199,33 @@ TEST(Threads, EveryLimitEndsEveryThread) {
     search(s, board, node_limit);
     EXPECT_GE(s.search.stats.nodes, node_limit.node_limit);
     EXPECT_GT(s.search.stats.all_nodes, s.search.stats.nodes);
+}
+
+// A depth-limited search ends once any thread has completed the depth, with
+// that thread's line. In this ending the main thread, meeting the helpers'
+// deeper mates in the table, used to take a minute for depth 14 in a few runs
+// of forty, where alone it takes a fifth of a second.
+TEST(Threads, ADepthIsReachedOnceWhicheverThreadGetsThereFirst) {
+    static Board board;
+    board_from_fen(board, "8/8/8/3k4/8/8/8/3KQ3 w - - 0 1");
+    ThreadedSearch& s = start(4);
+    SearchSettings settings = search_settings_from_options();
+    settings.mode = PlayingMode::MODERN;
+#ifdef KORVEL_SANITIZED
+    constexpr int RUNS = 3, KQK_DEPTH = 10;
+#else
+    constexpr int RUNS = 12, KQK_DEPTH = 14;
+#endif
+    for (int run = 0; run < RUNS; run++) {
+        SCOPED_TRACE(run);
+        hash_clear(s.table);
+        run_search(s.search, board, depth_limits(KQK_DEPTH), settings, s.hooks);
+        expect_all_finished(s);
+        EXPECT_EQ(s.search.best.depth, KQK_DEPTH);
+        EXPECT_EQ(s.search.best.pv[0], s.search.best.move);
+        // A few million nodes at most: the runs that went wrong took hundreds of millions.
+        EXPECT_LT(s.search.stats.all_nodes, 30'000'000);
+    }
 }
 
 // One thread after a search with more, the table cleared: the search of one
