@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "movegen/move_list.h"
 #include "movegen/perft.h"
 #include "testing/engine_process.h"
+#include "testing/report_lines.h"
 #include "testing/test_environment.h"
 
 namespace {
@@ -115,8 +115,6 @@ Transcript run_script(const std::vector<Action>& actions, const EngineStart& sta
     return t;
 }
 
-bool starts_with(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
-
 int count_prefix(const Transcript& t, const std::string& prefix, bool after_mark = false) {
     bool counting = !after_mark;
     int n = 0;
@@ -140,13 +138,6 @@ bool has_line(const Transcript& t, const std::string& line) {
     for (const std::string& l : t.lines)
         if (l == line) return true;
     return false;
-}
-
-std::vector<std::string> words(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> out;
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
 }
 
 bool is_number(const std::string& w) {
@@ -570,27 +561,6 @@ TEST(SearchProtocol, Scenarios) {
     }
 }
 
-// The reproducible part of a transcript: iteration and best-line reports
-// without their times, and the best moves.
-std::vector<std::string> reproducible_lines(const Transcript& t) {
-    std::vector<std::string> kept;
-    for (const std::string& line : t.lines) {
-        if (!starts_with(line, "info depth") && !starts_with(line, "info score") && !starts_with(line, "bestmove"))
-            continue;
-        std::string without_time;
-        const std::vector<std::string> w = words(line);
-        for (std::size_t i = 0; i < w.size(); i++) {
-            if (w[i] == "time" && i + 1 < w.size()) {
-                i++;
-                continue;
-            }
-            without_time += w[i] + " ";
-        }
-        kept.push_back(without_time);
-    }
-    return kept;
-}
-
 long long total_nodes(const Transcript& t) {
     long long total = 0;
     for (const std::string& line : t.lines)
@@ -637,7 +607,7 @@ TEST(SearchProtocol, SameNodesAndMovesInFreshProcessesForEveryOption) {
         const Transcript first = run_script(script);
         const Transcript second = run_script(script);
         ASSERT_TRUE(first.timeouts.empty() && second.timeouts.empty());
-        EXPECT_EQ(reproducible_lines(first), reproducible_lines(second));
+        EXPECT_EQ(reproducible_lines(first.lines), reproducible_lines(second.lines));
         EXPECT_EQ(count_prefix(first, "bestmove"), 3);
         totals.push_back(total_nodes(first));
     }
@@ -651,7 +621,7 @@ TEST(SearchProtocol, SearchmovesWithoutALegalMoveIsTheFullSearch) {
     const Transcript none_legal =
         run_script({send(position), send("go searchmoves e1g1 zzzz d4d8 a1a1 e2e4q depth 5"), wait_for("bestmove")});
     ASSERT_TRUE(full.timeouts.empty() && none_legal.timeouts.empty());
-    EXPECT_EQ(reproducible_lines(none_legal), reproducible_lines(full));
+    EXPECT_EQ(reproducible_lines(none_legal.lines), reproducible_lines(full.lines));
 }
 
 // MultiPV: 1 is the default transcript; with 3, each iteration ends with its
@@ -664,7 +634,7 @@ TEST(SearchProtocol, MultiPvLinesAndTheDefaultTranscript) {
     const Transcript one =
         run_script({send("setoption name MultiPV value 1"), send(position), send(go), wait_for("bestmove")});
     ASSERT_TRUE(plain.timeouts.empty() && one.timeouts.empty());
-    EXPECT_EQ(reproducible_lines(one), reproducible_lines(plain));
+    EXPECT_EQ(reproducible_lines(one.lines), reproducible_lines(plain.lines));
     EXPECT_EQ(count_prefix(one, "info multipv"), 0);
 
     const Transcript three =
@@ -711,7 +681,7 @@ TEST(SearchProtocol, MultiPvLinesAndTheDefaultTranscript) {
 // the last fill counts: the progress lines, one a second, carry one too, and
 // how many there are depends on the machine's speed.
 std::vector<std::string> lines_with_hashfull(const Transcript& t) {
-    std::vector<std::string> kept = reproducible_lines(t);
+    std::vector<std::string> kept = reproducible_lines(t.lines);
     const std::string last = last_with(t, "info hashfull");
     if (!last.empty()) kept.push_back(last);
     return kept;
@@ -833,7 +803,7 @@ TEST(SearchProtocol, ClassicModeLeavesTheTranscriptUnchanged) {
         script.push_back(send("quit"));
         const Transcript t = run_script(script);
         ASSERT_TRUE(t.timeouts.empty());
-        const std::vector<std::string> lines = reproducible_lines(t);
+        const std::vector<std::string> lines = reproducible_lines(t.lines);
         if (expected.empty())
             expected = lines;
         else

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "movegen/move_list.h"
 #include "search/threads.h"
 #include "testing/engine_process.h"
+#include "testing/report_lines.h"
 #include "testing/test_environment.h"
 
 namespace {
@@ -32,15 +32,6 @@ constexpr int ANSWER_TIMEOUT_MS = 20000;
 const char* const POSITION = "position fen r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1";
 const char* const OTHER_POSITION = "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
-bool starts_with(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
-
-std::vector<std::string> words(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> w;
-    for (std::string word; in >> word;) w.push_back(word);
-    return w;
-}
-
 // The lines of one session, each step's output in order.
 struct Session {
     EngineProcess engine;
@@ -55,28 +46,6 @@ struct Session {
         ok = ok && engine_read_until(engine, "bestmove", ANSWER_TIMEOUT_MS, &lines);
     }
 };
-
-// What does not depend on the clock: the iteration and best-line reports
-// without their times, the table's fill, and the best moves.
-std::vector<std::string> reproducible(const std::vector<std::string>& lines) {
-    std::vector<std::string> kept;
-    for (const std::string& line : lines) {
-        if (!starts_with(line, "info depth") && !starts_with(line, "info score") && !starts_with(line, "bestmove") &&
-            !starts_with(line, "info hashfull"))
-            continue;
-        std::string without_time;
-        const std::vector<std::string> w = words(line);
-        for (std::size_t i = 0; i < w.size(); i++) {
-            if (w[i] == "time" && i + 1 < w.size()) {
-                i++;
-                continue;
-            }
-            without_time += w[i] + " ";
-        }
-        kept.push_back(without_time);
-    }
-    return kept;
-}
 
 std::string last_bestmove_word(const std::vector<std::string>& lines) {
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
@@ -112,7 +81,7 @@ TEST(ThreadsProtocol, OneThreadAgainGivesTheSingleThreadedTranscript) {
     fresh.send(POSITION);
     fresh.search(go);
     ASSERT_TRUE(fresh.ok);
-    const std::vector<std::string> expected = reproducible(fresh.lines);
+    const std::vector<std::string> expected = reproducible_lines(fresh.lines, HashfullLines::KEEP);
 
     for (const int count : {4, 2, many_threads()}) {
         const std::string threads = std::to_string(count);
@@ -127,7 +96,7 @@ TEST(ThreadsProtocol, OneThreadAgainGivesTheSingleThreadedTranscript) {
         s.lines.clear();
         s.search(go);
         ASSERT_TRUE(s.ok);
-        EXPECT_EQ(reproducible(s.lines), expected);
+        EXPECT_EQ(reproducible_lines(s.lines, HashfullLines::KEEP), expected);
     }
     // Asked for and taken back before any search: no helper ever ran.
     Session s;
@@ -136,7 +105,7 @@ TEST(ThreadsProtocol, OneThreadAgainGivesTheSingleThreadedTranscript) {
     s.send(POSITION);
     s.search(go);
     ASSERT_TRUE(s.ok);
-    EXPECT_EQ(reproducible(s.lines), expected);
+    EXPECT_EQ(reproducible_lines(s.lines, HashfullLines::KEEP), expected);
 }
 
 // Every way a search ends, at several threads: a legal best move after the
