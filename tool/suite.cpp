@@ -1,7 +1,9 @@
-// korvel-tool suite: a test suite of EPD positions with best moves ("bm"),
-// each searched for a fixed time from a fresh table, as a newly started
-// engine would; a position is solved when the move the search ends with is
-// one of its best moves.
+// korvel-tool suite: a test suite of EPD positions with best moves ("bm") or
+// a mate to find ("dm N": the side to move mates in N moves), each searched
+// for a fixed time from a fresh table, as a newly started engine would. A
+// best-move position is solved when the move the search ends with is one of
+// its best moves, a mate position when the search ends with a mate in N or
+// fewer moves.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/score.h"
 #include "board/board.h"
 #include "board/fen.h"
 #include "board/move_text.h"
@@ -110,7 +113,9 @@ int tool_suite(int argc, char** argv) {
     while (std::getline(in, line)) {
         const std::string fen = opening_line_fen(line);
         const std::vector<std::string> best = operands(line, "bm");
-        if (fen.empty() || best.empty()) continue;
+        const std::vector<std::string> mate = operands(line, "dm");
+        const int mate_moves = mate.empty() ? 0 : std::atoi(mate[0].c_str());
+        if (fen.empty() || (best.empty() && mate_moves <= 0)) continue;
         board_from_fen(board, fen.c_str());
         // Each position as a fresh engine would meet it, under the engine's own limits.
         const SearchLimits limits = go_limits(parse_go_line(go.c_str()), board.side);
@@ -119,11 +124,16 @@ int tool_suite(int argc, char** argv) {
         std::string found = search.best.move != MOVE_NONE ? move_to_san(board, search.best.move) : "(none)";
         bool ok = false;
         for (const std::string& san : best) ok = ok || move_from_san(board, san) == search.best.move;
+        // A mate in N moves is N * 2 - 1 plies away; a bound from above proves nothing.
+        if (mate_moves > 0)
+            ok = search.best.bound != BOUND_UPPER && search.best.value >= SCORE_MATE - (2 * mate_moves - 1);
         positions++;
         if (ok) solved++;
         std::printf(
-            "%-8s %-8s bm %-16s found %-8s depth %2d  %s\n", epd_id(line).c_str(), ok ? "solved" : "missed",
+            "%-8s %-8s %s %-16s found %-8s depth %2d  %s\n", epd_id(line).c_str(), ok ? "solved" : "missed",
+            mate_moves > 0 ? "dm" : "bm",
             [&] {
+                if (mate_moves > 0) return std::to_string(mate_moves);
                 std::string all;
                 for (const std::string& san : best) all += (all.empty() ? "" : " ") + san;
                 return all;

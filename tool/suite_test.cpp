@@ -34,6 +34,10 @@ TEST(Suite, SolvedAndMissedPositionsInBothModes) {
         out << "6k1/5ppp/8/8/8/8/8/R5K1 w - - id \"no best move\";\n";
         // Giving the rook away is never the engine's choice.
         out << "6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra7; id \"rook away\";\n";
+        // Mate in two (Kb6 Kb8 Rh8#): the search must end on a mate score.
+        out << "k7/8/2K5/8/8/8/8/7R w - - dm 2; id \"mate two\";\n";
+        // No mate at all: a dm position the search cannot solve.
+        out << "4k3/8/8/8/8/8/4P3/4K3 w - - dm 3; id \"no mate\";\n";
     }
     for (const char* mode : {"classic", "modern"}) {
         SCOPED_TRACE(mode);
@@ -42,7 +46,9 @@ TEST(Suite, SolvedAndMissedPositionsInBothModes) {
         EXPECT_EQ(status, 0) << output;
         EXPECT_NE(output.find("mate     solved   bm Ra8# Kf2"), std::string::npos) << output;
         EXPECT_NE(output.find("rook away missed"), std::string::npos) << output;
-        EXPECT_NE(output.find("Solved 1 of 2 at 50 ms per position"), std::string::npos) << output;
+        EXPECT_NE(output.find("mate two solved   dm 2"), std::string::npos) << output;
+        EXPECT_NE(output.find("no mate  missed   dm 3"), std::string::npos) << output;
+        EXPECT_NE(output.find("Solved 2 of 4 at 50 ms per position"), std::string::npos) << output;
     }
     int status = -1;
     run_tool("suite " + path + " --movetime 0", &status);
