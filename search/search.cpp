@@ -100,20 +100,20 @@ void copy_pv(Move* dst, const Move* src) {
     dst[i] = MOVE_NONE;
 }
 
-bool null_move_allowed(const SearchSettings& settings, EvalCache& cache, const Board& board, int beta, int depth,
-                       int node_kind, bool in_check) {
+// Modern has the static evaluation at hand; Classic evaluates only when the
+// "fail high" rule asks for it.
+template <bool MODERN>
+bool null_move_allowed(Search& s, const Board& board, int static_value, int beta, int depth, int node_kind,
+                       bool in_check) {
+    const SearchSettings& settings = s.settings;
     if (settings.null_move == NullMoveMode::NEVER) return false;
     if (depth < NULL_MOVE_MIN_DEPTH || node_kind == NODE_PV || in_check) return false;
     if (is_mate_score(beta) || !side_has_pieces(board)) return false;
-    return settings.null_move != NullMoveMode::FAIL_HIGH || evaluate_position(board, cache) >= beta;
-}
-
-bool modern_null_move_allowed(const SearchSettings& settings, const Board& board, int static_value, int beta, int depth,
-                              int node_kind, bool in_check) {
-    if (settings.null_move == NullMoveMode::NEVER) return false;
-    if (depth < NULL_MOVE_MIN_DEPTH || node_kind == NODE_PV || in_check) return false;
-    if (is_mate_score(beta) || !side_has_pieces(board)) return false;
-    return settings.null_move != NullMoveMode::FAIL_HIGH || static_value >= beta;
+    if (settings.null_move != NullMoveMode::FAIL_HIGH) return true;
+    if constexpr (MODERN)
+        return static_value >= beta;
+    else
+        return evaluate_position(board, s.eval_cache) >= beta;
 }
 
 // The null move's depth reduction: deeper nodes and larger margins over beta
@@ -311,12 +311,7 @@ int alpha_beta_search(Search& s, Board& board, int alpha, int beta, int depth, i
     }
 
     // Null move, verified in thin endgames where zugzwang is likely.
-    bool try_null_move;
-    if constexpr (MODERN)
-        try_null_move = modern_null_move_allowed(s.settings, board, static_value, beta, depth, node_kind, in_check);
-    else
-        try_null_move = null_move_allowed(s.settings, s.eval_cache, board, beta, depth, node_kind, in_check);
-    if (try_null_move) {
+    if (null_move_allowed<MODERN>(s, board, static_value, beta, depth, node_kind, in_check)) {
         int reduction;
         if constexpr (MODERN)
             reduction = modern_null_reduction(s, static_value, beta, depth);
