@@ -56,7 +56,11 @@ int hash_home_slots(int megabytes) {
 
 namespace {
 
-std::size_t block_bytes(int size) { return static_cast<std::size_t>(size) * sizeof(HashEntry) + CACHE_LINE - 1; }
+// A table of that many home slots, the last ones' overflow slots and room to
+// align the entries on a cache line.
+std::size_t block_bytes(int home_slots) {
+    return static_cast<std::size_t>(home_slots + HASH_SLOTS_PER_KEY - 1) * sizeof(HashEntry) + CACHE_LINE - 1;
+}
 
 // Takes over a zero-filled block for home_slots slots: the state right after allocation.
 void adopt_block(HashTable& table, void* block, int home_slots) {
@@ -76,13 +80,13 @@ void hash_alloc(HashTable& table, int megabytes) {
     // Zero-filled from the start: clearing a large table by hand before the
     // first search would spend the first move's time (about a second for
     // 1024 MB); untouched zero pages cost nothing until the search uses them.
-    adopt_block(table, my_calloc(block_bytes(home_slots + HASH_SLOTS_PER_KEY - 1)), home_slots);
+    adopt_block(table, my_calloc(block_bytes(home_slots)), home_slots);
 }
 
 bool hash_resize(HashTable& table, int megabytes) {
     const int home_slots = hash_home_slots(megabytes);
     if (table.entries != nullptr && home_slots == table.mask + 1) return true;
-    void* block = try_calloc(block_bytes(home_slots + HASH_SLOTS_PER_KEY - 1));
+    void* block = try_calloc(block_bytes(home_slots));
     if (block != nullptr) {
         std::free(table.block);
         adopt_block(table, block, home_slots);
@@ -93,13 +97,13 @@ bool hash_resize(HashTable& table, int megabytes) {
     // size failing too is fatal, as any allocation is.
     const int fewest = hash_home_slots(HASH_MIN_MEGABYTES);
     for (int slots = home_slots / 2; slots > fewest; slots /= 2) {
-        block = try_calloc(block_bytes(slots + HASH_SLOTS_PER_KEY - 1));
+        block = try_calloc(block_bytes(slots));
         if (block != nullptr) {
             adopt_block(table, block, slots);
             return false;
         }
     }
-    adopt_block(table, my_calloc(block_bytes(fewest + HASH_SLOTS_PER_KEY - 1)), fewest);
+    adopt_block(table, my_calloc(block_bytes(fewest)), fewest);
     return false;
 }
 
