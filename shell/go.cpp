@@ -45,15 +45,12 @@ constexpr double MODERN_HARD_FACTOR = 4.0;      // hard limit over soft limit
 constexpr double MODERN_HARD_SHARE = 0.3;       // of the usable clock, at most, on one move
 constexpr double MODERN_LAST_MOVE_SHARE = 0.6;  // when this move is the last before the time control
 
-// Words are split at any white space, as everywhere in the protocol.
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\n'; }
-
 // The next word at or after *cursor: its start and length; false at the end.
 bool next_word(const char*& cursor, const char*& word, int& length) {
-    while (is_blank(*cursor)) cursor++;
+    while (is_white_space(*cursor)) cursor++;
     if (*cursor == '\0') return false;
     word = cursor;
-    while (*cursor != '\0' && !is_blank(*cursor)) cursor++;
+    while (*cursor != '\0' && !is_white_space(*cursor)) cursor++;
     length = static_cast<int>(cursor - word);
     return true;
 }

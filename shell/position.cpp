@@ -7,12 +7,7 @@
 #include "board/make_move.h"
 #include "board/move_text.h"
 #include "movegen/legal_move.h"
-
-namespace {
-
-bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-}  // namespace
+#include "shell/uci.h"
 
 bool play_move_text(Board& board, const char* token, int length) {
     // Some GUIs send the promotion letter in upper case.
@@ -34,10 +29,10 @@ bool play_move_text(Board& board, const char* token, int length) {
 void play_moves(Board& board, const char* text) {
     const char* p = text;
     for (;;) {
-        while (is_separator(*p)) p++;
+        while (is_white_space(*p)) p++;
         if (*p == '\0') return;
         int length = 0;
-        while (p[length] != '\0' && !is_separator(p[length])) length++;
+        while (p[length] != '\0' && !is_white_space(p[length])) length++;
         if (!play_move_text(board, p, length)) return;
         p += length;
     }

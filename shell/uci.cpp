@@ -119,8 +119,6 @@ bool row_matches(const CommandRow& row, const char* line) {
     return std::strncmp(line, row.text, std::strlen(row.text)) == 0;
 }
 
-bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
 // Every white-space character becomes a blank, so that the commands, which
 // split their words at blanks, split them at any white space. A "setoption"
 // line changes only up to the white space after its first "value" word.
@@ -128,9 +126,10 @@ void blank_white_space(char* line) {
     constexpr char SETOPTION[] = "setoption";
     constexpr char VALUE[] = "value";
     constexpr std::size_t SETOPTION_LENGTH = sizeof SETOPTION - 1, VALUE_LENGTH = sizeof VALUE - 1;
-    const bool setoption = std::strncmp(line, SETOPTION, SETOPTION_LENGTH) == 0 && is_white(line[SETOPTION_LENGTH]);
+    const bool setoption =
+        std::strncmp(line, SETOPTION, SETOPTION_LENGTH) == 0 && is_white_space(line[SETOPTION_LENGTH]);
     for (char* c = line; *c != '\0'; c++) {
-        if (!is_white(*c)) continue;
+        if (!is_white_space(*c)) continue;
         *c = ' ';
         if (setoption && static_cast<std::size_t>(c - line) >= VALUE_LENGTH &&
             std::strncmp(c - VALUE_LENGTH, VALUE, VALUE_LENGTH) == 0)
@@ -141,7 +140,7 @@ void blank_white_space(char* line) {
 }  // namespace
 
 bool command_is_go(const char* line) {
-    return line[0] == 'g' && line[1] == 'o' && (line[2] == '\0' || is_white(line[2]));
+    return line[0] == 'g' && line[1] == 'o' && (line[2] == '\0' || is_white_space(line[2]));
 }
 
 bool text_equal(const char* a, const char* b) { return std::strcmp(a, b) == 0; }

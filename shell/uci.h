@@ -10,6 +10,8 @@ void handle_command(Engine& engine);
 // its white space becomes blanks (a "setoption" value after its "value"
 // word is kept as sent).
 void execute_command(Engine& engine, char* line);
+// White space: the protocol splits its words at any of these characters.
+inline bool is_white_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 // Whether the line is a "go" command.
 bool command_is_go(const char* line);
 bool text_equal(const char* a, const char* b);
