@@ -26,6 +26,7 @@ constexpr Subcommand SUBCOMMANDS[] = {
     {"match", tool_match, "-engine ... -engine ... [settings]", "games between two UCI engines"},
     {"tunedata", tool_tunedata, "[-skip plies] FILE.pgn...", "positions of games with results"},
     {"suite", tool_suite, "FILE.epd [--movetime MS] [classic|modern]", "test suite of best-move positions"},
+    {"datagen", tool_datagen, "<games> --output FILE [--nodes N]...", "self-play positions for the network"},
 };
 
 int usage() {
