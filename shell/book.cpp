@@ -108,6 +108,7 @@ int book_move_in_position(Board& board, int code) {
     // The king taking its own rook in the corner is castling, which the
     // engine writes as the king's own two-square move.
     const int piece = board.squares[SQUARE_FROM_64[from]];
+    if ((piece & board.side) == 0) return MOVE_NONE;  // no piece of the side to move
     if ((piece & KING_FLAG) != 0 && (from == E1 || from == E8) && (to & ~7) == (from & ~7)) {
         if ((to & 7) == FILE_H) to = (from & ~7) | FILE_G;
         if ((to & 7) == FILE_A) to = (from & ~7) | FILE_C;
