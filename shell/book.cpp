@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 #include "board/board.h"
 #include "board/move_text.h"
@@ -127,6 +128,14 @@ int book_move_in_position(Board& board, int code) {
 
 bool book_read_file(const char* path, std::vector<BookEntry>& entries, std::string& reason) {
     entries.clear();
+    // Regular files only: opening a FIFO would wait for a writer, and a
+    // directory or a device is no book.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!error && status.type() != std::filesystem::file_type::regular) {
+        reason = "is not a regular file";
+        return false;
+    }
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
         reason = "cannot be opened";

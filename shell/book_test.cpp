@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -177,6 +178,18 @@ TEST(BookFile, UnusableFilesAreRefusedWithAReason) {
         {"entries out of key order", true, entry_bytes(descending), false},
         {"the test book", true, good, true},
     };
+    // A directory and a FIFO (which would block an open for reading) are refused unopened.
+    for (const char* name : {"directory", "fifo"}) {
+        const std::filesystem::path path = dir.path / name;
+        if (std::string(name) == "directory")
+            std::filesystem::create_directory(path);
+        else
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        std::vector<BookEntry> entries;
+        std::string reason;
+        EXPECT_FALSE(book_read_file(path.c_str(), entries, reason)) << name;
+        EXPECT_EQ(reason, "is not a regular file") << name;
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         const std::filesystem::path path = dir.path / "book.bin";
