@@ -55,6 +55,7 @@ void engine_init(Engine& engine) {
     engine.reads_input = true;
     engine.quit_requested = false;
     engine.input_deferred = false;
+    engine.book = Book{};
 }
 
 void engine_clear_tables(Engine& engine) {

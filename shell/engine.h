@@ -6,6 +6,7 @@
 #include "search/records.h"
 #include "search/threads.h"
 #include "search/tt.h"
+#include "shell/book.h"
 
 struct Engine {
     Board game_board;   // replaced by "position"; a search works on its own copy
@@ -30,6 +31,7 @@ struct Engine {
     // A "go" is waiting behind the running search, which ends by itself: no
     // more input is read until the search is over.
     bool input_deferred;
+    Book book;  // "OwnBook" and "Book File": read at the first "go" that uses it after a "setoption"
     // The helper threads beside the search, made at the first "go" after
     // "Threads" changes. Last, so that at the end of the process they are
     // joined before anything they read goes away.

@@ -15,6 +15,7 @@
 #include "search/driver.h"
 #include "search/records.h"
 #include "search/tt.h"
+#include "shell/book.h"
 #include "shell/console.h"
 #include "shell/engine.h"
 #include "shell/options.h"
@@ -263,6 +264,14 @@ void go_command(Engine& engine, const char* line) {
     go_root_moves(p, engine.game_board, engine.move_board, limits);
     engine.hold_bestmove = p.infinite || p.ponder;
     engine.bestmove_pending = false;
+    // A book move is played at once, without a search.
+    if (book_applies(p)) {
+        const int book_move = book_move_for_go(engine.book, engine.game_board, engine.move_board, limits);
+        if (book_move != MOVE_NONE) {
+            send_book_move(book_move);
+            return;
+        }
+    }
 
     // Commands that arrive meanwhile run inside the search, and may clear
     // hold_bestmove or stop the search.

@@ -60,6 +60,10 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
     {"Modern Aspiration", OptionType::CHECK, "true", 0, 0, {}, false},
     {"Modern Evaluation", OptionType::CHECK, "true", 0, 0, {}, false},
     {"Modern Time Use", OptionType::CHECK, "true", 0, 0, {}, false},
+    // The PolyGlot book that "OwnBook" plays from; empty: none.
+    {"Book File", OptionType::STRING, "", 0, 0, {}, true},
+    // The heaviest book move instead of a choice in proportion to the weights.
+    {"Book Best Move", OptionType::CHECK, "false", 0, 0, {}, true},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 

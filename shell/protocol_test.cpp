@@ -41,6 +41,8 @@ const std::string DEFAULT_UCI_REPLY =
     std::to_string(hardware_threads()) +
     "\n"
     "option name Playing Mode type combo default Classic var Classic var Modern\n"
+    "option name Book File type string default \n"
+    "option name Book Best Move type check default false\n"
     "uciok\n";
 
 // The "uci" reply with some of its lines replaced (whole lines, old -> new).

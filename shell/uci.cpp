@@ -87,6 +87,7 @@ void quit_command(Engine& engine, char*) {
 }
 void setoption_line(Engine& engine, char* line) {
     const OptionSpec* button = setoption_command(line);
+    engine.book.current = false;  // the book file may have changed: read again at the next "go"
     if (button != nullptr && text_equal(button->name, "Clear Hash")) clear_hash_command(engine);
 }
 void stop_line(Engine& engine, char*) { stop_command(engine); }

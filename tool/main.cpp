@@ -25,6 +25,7 @@ constexpr Subcommand SUBCOMMANDS[] = {
     {"eval-speed", tool_eval_speed, "[rounds] [walk|classic|modern]", "cost of one evaluation"},
     {"match", tool_match, "-engine ... -engine ... [settings]", "games between two UCI engines"},
     {"tunedata", tool_tunedata, "[-skip plies] FILE.pgn...", "positions of games with results"},
+    {"make-book", tool_make_book, "FILE.pgn... -o BOOK [--plies N]...", "PolyGlot opening book of games"},
     {"suite", tool_suite, "FILE.epd [--movetime MS] [classic|modern]", "test suite of best-move positions"},
     {"datagen", tool_datagen, "<games> --output FILE [--nodes N]...", "self-play positions for the network"},
 };
