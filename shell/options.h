@@ -60,6 +60,9 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
     {"Modern Aspiration", OptionType::CHECK, "true", 0, 0, {}, false},
     {"Modern Evaluation", OptionType::CHECK, "true", 0, 0, {}, false},
     {"Modern Time Use", OptionType::CHECK, "true", 0, 0, {}, false},
+    // Milliseconds Modern's clock keeps in hand on every move, for the time
+    // between the GUI's clock and the engine (a slow GUI, a network, ssh).
+    {"Move Overhead", OptionType::SPIN, "50", 0, 5000, {}, true},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 
