@@ -137,6 +137,7 @@ void iterate(Search& search, SearchHooks& hooks, bool several_lines) {
     for (int depth = 1; depth <= MAX_ITERATION_DEPTH; depth++) {
         if (hooks.iteration_start != nullptr) hooks.iteration_start(hooks.context, search, depth);
         search.board = search.root_board;
+        if constexpr (MODERN) search.seldepth = 0;
         // The first iteration gives every root move an exact score.
         if (several_lines)
             search_lines<MODERN>(search, depth);

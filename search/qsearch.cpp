@@ -55,6 +55,7 @@ template <bool MODERN>
 int quiescence_search(Search& s, Board& board, int alpha, int beta, int height, Move* pv, int checks_left) {
     pv[0] = MOVE_NONE;
     if (count_and_check(s)) return 0;
+    if constexpr (MODERN) note_height(s, height);
 
     if (is_draw(board)) return 0;
 

@@ -40,6 +40,7 @@ void search_reset(Search& search) {
     search.poll = {CHECK_PERIOD - 1, CHECK_PERIOD, 0.0, 0.0};
     search.stats = {0, 0, 0.0, 0.0, 0.0, 0};
     search.tt_used = 0;
+    search.seldepth = 0;
     search.current_move = 0;
     search.current_move_index = 0;
     search.best.move = 0;

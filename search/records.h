@@ -204,6 +204,9 @@ struct Search {
     Stopwatch stopwatch;
     SearchStats stats;
     int tt_used;  // table entries this search stamped with the new date (the hashfull count)
+    // The greatest height a counted node reached in the current iteration
+    // (Modern only: its reports show it as "seldepth").
+    int seldepth;
     MoveList root_list;
     int current_move;
     int current_move_index;  // in root_list
@@ -263,6 +266,11 @@ inline void count_node(Search& search) {
 
 // The part of count_and_check past the countdown.
 bool node_check_due(Search& search);
+
+// Modern's nodes note their height for the reports' selective depth.
+inline void note_height(Search& search, int height) {
+    if (height > search.seldepth) search.seldepth = height;
+}
 
 // Counts a main or quiescence node and runs the periodic check once the
 // countdown has run out; the decrement is both count and test. True when

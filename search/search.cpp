@@ -221,6 +221,7 @@ int alpha_beta_search(Search& s, Board& board, int alpha, int beta, int depth, i
     const bool full_node = depth >= FULL_NODE_DEPTH || node_kind == NODE_PV;
     pv[0] = MOVE_NONE;
     if (count_and_check(s)) return 0;
+    if constexpr (MODERN) note_height(s, height);
 
     if (is_draw(board)) return 0;
 

@@ -66,6 +66,7 @@ void engine_clear_tables(Engine& engine) {
     // The helpers' own tables too (they are idle between searches).
     for (auto& helper : engine.threads.helpers) {
         eval_cache_clear(helper->search.eval_cache);
+        modern_cache_clear(helper->search.modern_eval_cache);
         ordering_clear(helper->search.ordering);
     }
 }

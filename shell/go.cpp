@@ -36,10 +36,9 @@ constexpr double SECONDS_PER_MILLISECOND = 0.001;
 constexpr int DECIMAL = 10;
 
 // Modern's clock: the reserve is a share of the clock, at most one second,
-// plus a margin for the time between the GUI's clock and the engine's.
+// plus the "Move Overhead" for the time between the GUI's clock and the engine's.
 constexpr double MODERN_RESERVE_SHARE = 0.05;
 constexpr double MODERN_RESERVE_MAX = 1.0;
-constexpr double MODERN_LATENCY = 0.05;
 constexpr int MODERN_MOVES_TO_GO = 25;
 constexpr double MODERN_INCREMENT_SHARE = 0.75;
 constexpr double MODERN_HARD_FACTOR = 4.0;      // hard limit over soft limit
@@ -220,7 +219,7 @@ SearchLimits go_limits(const GoParameters& p, int side) {
     return limits;
 }
 
-void modern_clock_limits(SearchLimits& limits, const GoParameters& p, int side) {
+void modern_clock_limits(SearchLimits& limits, const GoParameters& p, int side, double overhead) {
     const bool white = side == WHITE;
     const double time = white ? p.wtime : p.btime;
     double inc = white ? p.winc : p.binc;
@@ -228,7 +227,8 @@ void modern_clock_limits(SearchLimits& limits, const GoParameters& p, int side) 
     if (inc < 0.0) inc = 0.0;
     double reserve = MODERN_RESERVE_SHARE * time;
     if (reserve > MODERN_RESERVE_MAX) reserve = MODERN_RESERVE_MAX;
-    double usable = time - reserve - MODERN_LATENCY;
+    if (overhead < 0.0) overhead = 0.0;
+    double usable = time - reserve - overhead;
     if (usable < 0.0) usable = 0.0;
     const int moves = p.movestogo > 0 && p.movestogo < MODERN_MOVES_TO_GO ? p.movestogo : MODERN_MOVES_TO_GO;
     double soft = usable / moves + MODERN_INCREMENT_SHARE * inc;
@@ -240,6 +240,9 @@ void modern_clock_limits(SearchLimits& limits, const GoParameters& p, int side) 
     // A soft limit of 0 would mean the classic rule; the smallest positive
     // one stops after the first iteration just as well.
     limits.soft_time_limit = soft > 0.0 ? soft : 1e-9;
+    // The overhead stays in hand even when the first iteration is cut.
+    const double first = time - overhead;
+    limits.first_iteration_limit = first > FIRST_ITERATION_MINIMUM ? first : FIRST_ITERATION_MINIMUM;
 }
 
 void go_command(Engine& engine, const char* line) {
@@ -260,7 +263,7 @@ void go_command(Engine& engine, const char* line) {
     const SearchSettings settings = search_settings_from_options();
     SearchLimits limits = go_limits(p, engine.game_board.side);
     if (settings.mode == PlayingMode::MODERN && settings.modern.time_use)
-        modern_clock_limits(limits, p, engine.game_board.side);
+        modern_clock_limits(limits, p, engine.game_board.side, option_spin("Move Overhead") * SECONDS_PER_MILLISECOND);
     go_root_moves(p, engine.game_board, engine.move_board, limits);
     engine.hold_bestmove = p.infinite || p.ponder;
     engine.bestmove_pending = false;

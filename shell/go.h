@@ -46,8 +46,12 @@ double go_time_limit(double time, double inc, int movestogo);
 // Modern mode's clock rule, applied to limits from go_limits: a small
 // reserve in proportion to the clock, a larger share of it as a soft limit
 // (no new iteration after it) and a hard limit a few times that. Limits
-// without a clock (depth, movetime, infinite) are left as they are.
-void modern_clock_limits(SearchLimits& limits, const GoParameters& params, int side);
+// without a clock (depth, movetime, infinite) are left as they are. The
+// overhead (seconds, "Move Overhead") is kept in hand on every move, the
+// first iteration's cut included.
+inline constexpr double MODERN_DEFAULT_OVERHEAD = 0.05;
+void modern_clock_limits(SearchLimits& limits, const GoParameters& params, int side,
+                         double overhead = MODERN_DEFAULT_OVERHEAD);
 
 // The commands. "go" runs the whole search and then sends or holds its best move.
 void go_command(Engine& engine, const char* line);

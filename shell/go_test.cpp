@@ -251,3 +251,61 @@ TEST(ModernClockLimits, LimitsStayInsideTheClock) {
 }
 
 }  // namespace
+
+// "Move Overhead" in Modern's time plan: the usable clock is the clock less
+// the proportional reserve and the overhead, the first iteration is cut the
+// overhead before the clock runs out, and no limit ever reaches into the
+// overhead. The default is the margin the rule always had.
+TEST(ModernClockLimits, MoveOverheadStaysOnTheClock) {
+    struct Case {
+        double clock, inc;
+        int moves_to_go;
+        double overhead;
+        double hard, soft, first;
+    };
+    const Case cases[] = {
+        {60.0, 0.0, 0, 0.05, 9.432, 2.358, 59.95},
+        {60.0, 0.0, 0, 0.0, 9.44, 2.36, 60.0},
+        {60.0, 0.0, 0, 1.0, 9.28, 2.32, 59.0},
+        {60.0, 0.0, 0, 5.0, 8.64, 2.16, 55.0},
+        {10.0, 0.1, 0, 0.5, 1.74, 0.435, 9.5},
+        {2.0, 0.0, 1, 0.3, 0.96, 0.96, 1.7},
+        // More overhead than clock: nothing to spend, the first iteration's least.
+        {1.0, 0.0, 0, 2.0, 0.0, 1e-9, 0.02},
+    };
+    for (const Case& c : cases) {
+        GoParameters p;
+        p.wtime = c.clock;
+        p.winc = c.inc;
+        p.movestogo = c.moves_to_go;
+        SearchLimits limits = go_limits(p, WHITE);
+        modern_clock_limits(limits, p, WHITE, c.overhead);
+        const std::string name = std::to_string(c.clock) + " s, overhead " + std::to_string(c.overhead);
+        EXPECT_NEAR(limits.time_limit, c.hard, 1e-9) << name;
+        EXPECT_NEAR(limits.soft_time_limit, c.soft, 1e-9) << name;
+        EXPECT_NEAR(limits.first_iteration_limit, c.first, 1e-9) << name;
+    }
+
+    const double clocks[] = {0.0, 0.05, 0.3, 1.0, 10.0, 120.0};
+    const double overheads[] = {0.0, 0.05, 0.2, 1.0, 5.0};
+    for (double clock : clocks)
+        for (double overhead : overheads)
+            for (int mtg : {0, 1, 3}) {
+                GoParameters p;
+                p.btime = clock;
+                p.binc = 0.5;
+                p.movestogo = mtg;
+                SearchLimits limits = go_limits(p, BLACK);
+                modern_clock_limits(limits, p, BLACK, overhead);
+                EXPECT_LE(limits.time_limit, clock > overhead ? clock - overhead : 0.0) << clock << " " << overhead;
+                // The default overhead is the old fixed margin: the limits of
+                // the rule without the option, first iteration included.
+                SearchLimits plain = go_limits(p, BLACK);
+                const double classic_first = plain.first_iteration_limit;
+                modern_clock_limits(plain, p, BLACK);
+                SearchLimits fifty = go_limits(p, BLACK);
+                modern_clock_limits(fifty, p, BLACK, 0.05);
+                EXPECT_EQ(plain.time_limit, fifty.time_limit);
+                EXPECT_EQ(plain.first_iteration_limit, classic_first);
+            }
+}

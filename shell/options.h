@@ -64,6 +64,9 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
     {"Book File", OptionType::STRING, "", 0, 0, {}, true},
     // The heaviest book move instead of a choice in proportion to the weights.
     {"Book Best Move", OptionType::CHECK, "false", 0, 0, {}, true},
+    // Milliseconds Modern's clock keeps in hand on every move, for the time
+    // between the GUI's clock and the engine (a slow GUI, a network, ssh).
+    {"Move Overhead", OptionType::SPIN, "50", 0, 5000, {}, true},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 

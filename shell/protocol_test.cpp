@@ -43,6 +43,7 @@ const std::string DEFAULT_UCI_REPLY =
     "option name Playing Mode type combo default Classic var Classic var Modern\n"
     "option name Book File type string default \n"
     "option name Book Best Move type check default false\n"
+    "option name Move Overhead type spin default 50 min 0 max 5000\n"
     "uciok\n";
 
 // The "uci" reply with some of its lines replaced (whole lines, old -> new).

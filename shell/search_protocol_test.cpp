@@ -768,11 +768,29 @@ TEST(SearchProtocol, HashChangesTakeEffectAtTheNextGo) {
 #endif
 }
 
+// The lines without the fields that only Modern's score lines carry.
+std::vector<std::string> without_modern_fields(const std::vector<std::string>& lines) {
+    std::vector<std::string> kept;
+    for (const std::string& line : lines) {
+        const std::vector<std::string> w = words(line);
+        std::string text;
+        for (std::size_t i = 0; i < w.size(); i++) {
+            if ((w[i] == "seldepth" || w[i] == "hashfull") && i + 1 < w.size() && starts_with(line, "info score")) {
+                i++;
+                continue;
+            }
+            text += w[i] + " ";
+        }
+        kept.push_back(text);
+    }
+    return kept;
+}
+
 // "Playing Mode" Classic is the default engine itself: the same transcript,
 // node for node, as with no setoption at all, also when Modern's developer
 // switches have been changed (Classic reads none of them). And Modern with
 // every search and evaluation switch off searches the classic tree: each of
-// its features is behind its own switch.
+// its features is behind its own switch (its score lines carry more fields).
 TEST(SearchProtocol, ClassicModeLeavesTheTranscriptUnchanged) {
     const char* positions[] = {
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
@@ -803,7 +821,7 @@ TEST(SearchProtocol, ClassicModeLeavesTheTranscriptUnchanged) {
         script.push_back(send("quit"));
         const Transcript t = run_script(script);
         ASSERT_TRUE(t.timeouts.empty());
-        const std::vector<std::string> lines = reproducible_lines(t.lines);
+        const std::vector<std::string> lines = without_modern_fields(reproducible_lines(t.lines));
         if (expected.empty())
             expected = lines;
         else

@@ -91,6 +91,11 @@ void setoption_line(Engine& engine, char* line) {
     if (button != nullptr && text_equal(button->name, "Clear Hash")) clear_hash_command(engine);
 }
 void stop_line(Engine& engine, char*) { stop_command(engine); }
+// Modern starts each game from empty tables, so that a game does not depend
+// on the ones before it; Classic keeps them.
+void ucinewgame_command(Engine& engine, char*) {
+    if (search_settings_from_options().mode == PlayingMode::MODERN) clear_hash_command(engine);
+}
 
 enum class Match { BEGINS_WITH, IS };
 
@@ -113,6 +118,7 @@ constexpr CommandRow COMMAND_TABLE[] = {
     {Match::BEGINS_WITH, "setoption ", setoption_line},
     {Match::IS, "stop", stop_line},
     {Match::IS, "uci", uci_command},
+    {Match::IS, "ucinewgame", ucinewgame_command},
 };
 
 bool row_matches(const CommandRow& row, const char* line) {

@@ -22,7 +22,7 @@ inline std::vector<std::string> words(const std::string& line) {
 enum class HashfullLines { DROP, KEEP };
 
 // What two runs of the same search must agree on: the iteration and best-line
-// reports and the best moves, each without its "time" field.
+// reports and the best moves, each without its "time" and "nps" fields.
 inline std::vector<std::string> reproducible_lines(const std::vector<std::string>& lines,
                                                    HashfullLines hashfull = HashfullLines::DROP) {
     std::vector<std::string> kept;
@@ -33,7 +33,7 @@ inline std::vector<std::string> reproducible_lines(const std::vector<std::string
         std::string without_time;
         const std::vector<std::string> w = words(line);
         for (std::size_t i = 0; i < w.size(); i++) {
-            if (w[i] == "time" && i + 1 < w.size()) {
+            if ((w[i] == "time" || w[i] == "nps") && i + 1 < w.size()) {
                 i++;
                 continue;
             }
