@@ -17,7 +17,7 @@ struct Subcommand {
 constexpr Subcommand SUBCOMMANDS[] = {
     {"key", tool_key, "\"<FEN>|startpos\" [uci moves...]", "position key as 16 hex digits"},
     {"perft", tool_perft, "\"<FEN>|startpos\" <depth>", "leaf counts per root move"},
-    {"eval", tool_eval, "[--modern] \"<FEN>|startpos\"", "evaluation terms and value"},
+    {"eval", tool_eval, "[--modern|--network] \"<FEN>|startpos\"", "evaluation terms and value"},
     {"see", tool_see, "\"<FEN>|startpos\" <uci move>", "static exchange value of a move"},
     {"bench", tool_bench, "[depth] [threads] [classic|modern]", "fixed positions, nodes and speed"},
     {"selfplay", tool_selfplay, "<games> [--depth N] [--seed N]...", "self-play games as tuning data"},
@@ -25,6 +25,7 @@ constexpr Subcommand SUBCOMMANDS[] = {
     {"eval-speed", tool_eval_speed, "[rounds] [walk|classic|modern]", "cost of one evaluation"},
     {"match", tool_match, "-engine ... -engine ... [settings]", "games between two UCI engines"},
     {"tunedata", tool_tunedata, "[-skip plies] FILE.pgn...", "positions of games with results"},
+    {"random-net", tool_random_net, "[--seed N] -o FILE", "a placeholder network from a seed"},
     {"suite", tool_suite, "FILE.epd [--movetime MS] [classic|modern]", "test suite of best-move positions"},
 };
 
