@@ -55,6 +55,9 @@ void engine_init(Engine& engine) {
     engine.reads_input = true;
     engine.quit_requested = false;
     engine.input_deferred = false;
+    engine.file_network.reset();
+    engine.network_file.clear();
+    engine.announced_network.clear();
 }
 
 void engine_clear_tables(Engine& engine) {

@@ -11,6 +11,7 @@
 enum class OptionType { CHECK, SPIN, COMBO, STRING, BUTTON };
 
 inline constexpr int OPTION_MAX_CHOICES = 4;
+inline constexpr const char NETWORK_BUILTIN_NAME[] = "<built-in>";
 
 struct OptionSpec {
     const char* name;
@@ -60,6 +61,10 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
     {"Modern Aspiration", OptionType::CHECK, "true", 0, 0, {}, false},
     {"Modern Evaluation", OptionType::CHECK, "true", 0, 0, {}, false},
     {"Modern Time Use", OptionType::CHECK, "true", 0, 0, {}, false},
+    // Off: Modern evaluates with the hand-written modern evaluation instead of the network.
+    {"Modern Network", OptionType::CHECK, "true", 0, 0, {}, false},
+    // Modern's network file; empty or "<built-in>": the one built into the engine.
+    {"EvalFile", OptionType::STRING, NETWORK_BUILTIN_NAME, 0, 0, {}, true},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 

@@ -17,7 +17,7 @@ struct Subcommand {
 constexpr Subcommand SUBCOMMANDS[] = {
     {"key", tool_key, "\"<FEN>|startpos\" [uci moves...]", "position key as 16 hex digits"},
     {"perft", tool_perft, "\"<FEN>|startpos\" <depth>", "leaf counts per root move"},
-    {"eval", tool_eval, "[--modern|--network] \"<FEN>|startpos\"", "evaluation terms and value"},
+    {"eval", tool_eval, "[--modern|--network [FILE]] \"<FEN>|startpos\"", "evaluation terms and value"},
     {"see", tool_see, "\"<FEN>|startpos\" <uci move>", "static exchange value of a move"},
     {"bench", tool_bench, "[depth] [threads] [classic|modern]", "fixed positions, nodes and speed"},
     {"selfplay", tool_selfplay, "<games> [--depth N] [--seed N]...", "self-play games as tuning data"},

@@ -41,6 +41,16 @@ struct MaterialCounter {
 constexpr MaterialCounter COUNTERS[5] = {{100, 8, 2}, {320, 32, 2}, {330, 32, 2}, {500, 32, 3}, {950, 40, 4}};
 constexpr int PAIR_BIAS = 128;  // B
 
+// A little more d on good squares (own view: rank 0 is the own back rank):
+// pawns by how far they have come, knights and bishops towards the centre.
+int square_bonus(int kind, int sq) {
+    const int file = sq & 7, rank = sq >> 3;
+    const int centre = 3 - (file < 4 ? 3 - file : file - 4) / 2 - (rank < 4 ? 3 - rank : rank - 4) / 2;
+    if (kind == 0) return rank >= 4 ? rank - 3 : 0;
+    if (kind == 1 || kind == 2) return centre - 1;
+    return 0;
+}
+
 void put_u32(std::vector<unsigned char>& out, std::uint32_t v) {
     for (int i = 0; i < 4; i++) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
@@ -65,7 +75,8 @@ std::vector<unsigned char> random_network_file(std::uint64_t seed) {
             for (int k = 0; k < 2; k++, neuron++) {
                 const int sign = k == 0 ? 1 : -1;
                 bias[neuron] = PAIR_BIAS;
-                for (int sq = 0; sq < 64; sq++) feature[(kind * 64 + sq) * HIDDEN + neuron] = sign * m.step;
+                for (int sq = 0; sq < 64; sq++)
+                    feature[(kind * 64 + sq) * HIDDEN + neuron] = sign * (m.step + square_bonus(kind, sq));
                 output[neuron] = sign * w;
                 output[HIDDEN + neuron] = -sign * w;
             }
@@ -74,7 +85,7 @@ std::vector<unsigned char> random_network_file(std::uint64_t seed) {
     for (; neuron < HIDDEN; neuron++) {
         bias[neuron] = rng.uniform(0, 40);
         for (int row = 0; row < INPUTS; row++) feature[row * HIDDEN + neuron] = rng.uniform(-6, 6);
-        output[neuron] = rng.uniform(-3, 3);
+        output[neuron] = rng.uniform(-2, 2);
         output[HIDDEN + neuron] = -output[neuron];
     }
 
