@@ -265,12 +265,14 @@ void stack_set_root(AccumulatorStack& stack, const Network& net, const Board& bo
     stack.computed[height] = true;
 }
 
-const Accumulator& stack_accumulator(AccumulatorStack& stack, const Network& net, int height) {
+const Accumulator& stack_accumulator(AccumulatorStack& stack, const Network& net, const Board& board, int height) {
     KORVEL_INVARIANT(height >= 0 && height < STACK_SIZE);
     int base = height;
-    while (!stack.computed[base]) {
-        KORVEL_INVARIANT(base > 0);
-        base--;
+    while (base >= 0 && !stack.computed[base]) base--;
+    // No root below (a search entered without stack_set_root): from scratch.
+    if (base < 0) {
+        stack_set_root(stack, net, board, height);
+        return stack.entries[height];
     }
     for (int h = base + 1; h <= height; h++) {
         accumulator_update(net, stack.entries[h - 1], stack.deltas[h], stack.entries[h]);
@@ -280,7 +282,7 @@ const Accumulator& stack_accumulator(AccumulatorStack& stack, const Network& net
 }
 
 int stack_evaluate(AccumulatorStack& stack, const Network& net, const Board& board, int height) {
-    const Accumulator& acc = stack_accumulator(stack, net, height);
+    const Accumulator& acc = stack_accumulator(stack, net, board, height);
 #ifdef KORVEL_ASSERT
     Accumulator fresh;
     accumulator_refresh(net, board, fresh);

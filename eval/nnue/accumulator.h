@@ -84,8 +84,9 @@ inline void stack_push_null(AccumulatorStack& stack, int height) {
     stack.computed[height] = false;
 }
 
-// The sums at height, computed from the nearest computed entry below it.
-const Accumulator& stack_accumulator(AccumulatorStack& stack, const Network& net, int height);
+// The sums at height, where the position is board: computed from the
+// nearest computed entry below it (from the board if there is none).
+const Accumulator& stack_accumulator(AccumulatorStack& stack, const Network& net, const Board& board, int height);
 
 // The value of the position at height, which is board.
 int stack_evaluate(AccumulatorStack& stack, const Network& net, const Board& board, int height);

@@ -143,9 +143,9 @@ TEST(NetworkAccumulator, IncrementalEqualsFromScratchAlongRandomWalks) {
                     }
                 }
                 accumulator_refresh(*net, *board, fresh);
-                ASSERT_TRUE(stack_accumulator(*eager, *net, height) == fresh) << fen << " step " << step;
+                ASSERT_TRUE(stack_accumulator(*eager, *net, *board, height) == fresh) << fen << " step " << step;
                 if (random.next() % 5 == 0) {
-                    ASSERT_TRUE(stack_accumulator(*lazy, *net, height) == fresh) << fen << " step " << step;
+                    ASSERT_TRUE(stack_accumulator(*lazy, *net, *board, height) == fresh) << fen << " step " << step;
                 }
                 ASSERT_EQ(stack_evaluate(*eager, *net, *board, height), evaluate_board(*net, *board));
                 seen.positions++;
