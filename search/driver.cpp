@@ -215,6 +215,7 @@ void adopt_helper_line(Search& search) {
     search.hooks = &hooks;
     search.limits = limits;
     search.settings = settings;
+    search.network = search_network(settings);
     search.control.time_limited = limits.time_limited;
     search.root_board = root;
     schedule_node_limit_check(search);
@@ -284,6 +285,7 @@ void run_helper_search(Search& search, const Board& root, const MoveList& root_m
     search.limits.depth_limited = depth_limit > 0;
     search.limits.depth_limit = depth_limit;
     search.settings = settings;
+    search.network = search_network(settings);
     search.poll.nodes_before_check = HELPER_CHECK_PERIOD - 1;
     search.poll.check_period = HELPER_CHECK_PERIOD;
     search.root_board = root;

@@ -35,6 +35,7 @@ template <bool MODERN>
     Move child_pv[PV_SIZE];
     UndoRecord undo;
     make_move(board, undo, move);
+    note_move<MODERN>(s, board, move, undo, height + 1);
     const int v = -quiescence_search<MODERN>(s, board, -beta, -alpha, height + 1, child_pv, checks_left - 1);
     unmake_move(board, move, undo);
     int best_move;  // quiescence stores nothing, so its best move is not kept
@@ -78,7 +79,7 @@ int quiescence_search(Search& s, Board& board, int alpha, int beta, int height, 
                             mate_bound))
         return mate_bound;
 
-    if (height >= MAX_SEARCH_HEIGHT) return static_eval<MODERN>(s, board);
+    if (height >= MAX_SEARCH_HEIGHT) return static_eval<MODERN>(s, board, height);
 
     // In check: every evasion, no stand pat.
     int best = SCORE_NONE;
@@ -91,7 +92,7 @@ int quiescence_search(Search& s, Board& board, int alpha, int beta, int height, 
     }
 
     // Stand pat: the side to move may decline every capture.
-    best = static_eval<MODERN>(s, board);
+    best = static_eval<MODERN>(s, board, height);
     if (best > alpha) {
         alpha = best;
         if (best >= beta) return best;

@@ -33,6 +33,12 @@ double cpu_clock() {
 
 }  // namespace
 
+const network::Network* search_network(const SearchSettings& settings) {
+    if (settings.mode != PlayingMode::MODERN || !settings.modern.evaluation || !settings.modern.network_evaluation)
+        return nullptr;
+    return settings.network != nullptr ? settings.network : &network::builtin_network();
+}
+
 void search_reset(Search& search) {
     search.abort_search = false;
     search.iteration_done = false;

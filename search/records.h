@@ -13,6 +13,7 @@
 #include "board/types.h"
 #include "eval/evaluate.h"
 #include "eval/modern.h"
+#include "eval/nnue/accumulator.h"
 #include "movegen/move_list.h"
 #include "search/ordering.h"
 #include "search/pv.h"
@@ -83,7 +84,9 @@ struct ModernFeatures {
     bool pv_table_cutoffs = true;  // PV nodes cut on table entries ("Complete PV" off)
     bool aspiration = true;
     bool evaluation = true;  // evaluate_modern instead of the classic evaluation
-    bool time_use = true;    // read by whoever turns a clock into limits
+    // With evaluation on: the network instead of the hand-written evaluate_modern.
+    bool network_evaluation = true;
+    bool time_use = true;  // read by whoever turns a clock into limits
 };
 
 // The search options as read at the start of a search; fixed while it runs.
@@ -101,7 +104,12 @@ struct SearchSettings {
     int multi_pv = 1;          // best lines searched and reported per iteration, 1 to MAX_MULTI_PV
     PlayingMode mode = PlayingMode::CLASSIC;
     ModernFeatures modern;
+    // Modern's network, owned by whoever runs the search; null: the built-in one.
+    const network::Network* network = nullptr;
 };
+
+// The network a search with these settings evaluates with, or null if none.
+const network::Network* search_network(const SearchSettings& settings);
 
 // What commands run from the poll change during a search; the search resets
 // it at its start and reads it after every poll.
@@ -226,6 +234,10 @@ struct Search {
     OrderingTables ordering;
     EvalCache eval_cache;  // kept from search to search, like the engine's tables
     ModernEvalCache modern_eval_cache;
+    // Modern's network evaluation: the network (null when the search does
+    // not use one; set by run_search) and the sums along the search's path.
+    const network::Network* network;
+    network::AccumulatorStack accumulators;
 
     // The position as it was when the search started; every iteration starts
     // from a fresh copy of it on the search board.

@@ -9,6 +9,7 @@
 #include "search/pv.h"
 #include "search/records.h"
 #include "search/search.h"
+#include "search/static_eval.h"
 
 AspirationWindow aspiration_window(int previous_value, int half_width) {
     if (previous_value < -SCORE_MATE_LIMIT) return {-SCORE_MATE, previous_value + 1};
@@ -51,6 +52,7 @@ int root_search(Search& s, MoveList& list, Board& board, int alpha, int beta, in
     // lines go out together when the iteration is done.
     const bool report_all = s.settings.multi_pv <= 1;
     BestLine& line = search_line(s, s.line);
+    note_root<MODERN>(s, board, height);
 
     // The root moves in list order: the first (or, in the first iteration,
     // every one) with the full window, the others by scout search first.
@@ -63,6 +65,7 @@ int root_search(Search& s, MoveList& list, Board& board, int alpha, int beta, in
         const int d = child_depth(s.settings, m, board, depth, in_check, single);
         UndoRecord undo;
         make_move(board, undo, m);
+        note_move<MODERN>(s, board, m, undo, height + 1);
         int v;
         if (all_exact || best == SCORE_NONE) {
             v = -alpha_beta_search<MODERN>(s, board, -beta, -alpha, d, height + 1, child_pv, NODE_PV);

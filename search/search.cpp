@@ -176,7 +176,7 @@ int etc_probe(Search& s, Board& board, Move* pv, int depth, int alpha, int /*bet
             if (bound == BOUND_EXACT || ((bound & BOUND_UPPER) && value <= alpha)) return value;
         }
     }
-    return height >= MAX_SEARCH_HEIGHT ? static_eval<MODERN>(s, board) : ETC_UNKNOWN;
+    return height >= MAX_SEARCH_HEIGHT ? static_eval<MODERN>(s, board, height) : ETC_UNKNOWN;
 }
 
 template <bool MODERN>
@@ -200,6 +200,7 @@ int verification_search(Search& s, Board& board, int alpha, int beta, int depth,
         const int d = child_depth(s.settings, m, board, depth, false, false);
         UndoRecord undo;
         make_move(board, undo, m);
+        note_move<MODERN>(s, board, m, undo, height + 1);
         const int v = -child_search<MODERN>(s, board, -beta, -alpha, d, height + 1, child_pv, -node_kind);
         unmake_move(board, m, undo);
         if (s.abort_search) return 0;
@@ -245,7 +246,7 @@ int alpha_beta_search(Search& s, Board& board, int alpha, int beta, int depth, i
         }
     }
 
-    if (height >= MAX_SEARCH_HEIGHT) return static_eval<MODERN>(s, board);
+    if (height >= MAX_SEARCH_HEIGHT) return static_eval<MODERN>(s, board, height);
 
     AttackInfo info;
     compute_attack_info(info, board);
@@ -257,7 +258,7 @@ int alpha_beta_search(Search& s, Board& board, int alpha, int beta, int depth, i
     [[maybe_unused]] const ModernFeatures& features = s.settings.modern;
     [[maybe_unused]] int static_value = SCORE_NONE;
     if constexpr (MODERN) {
-        if (!in_check) static_value = static_eval<MODERN>(s, board);
+        if (!in_check) static_value = static_eval<MODERN>(s, board, height);
         if (node_kind != NODE_PV && !in_check && !is_mate_score(beta) && !is_mate_score(alpha)) {
             if (features.reverse_futility && depth <= REVERSE_FUTILITY_DEPTH &&
                 static_value - REVERSE_FUTILITY_MARGIN * depth >= beta)
@@ -305,6 +306,7 @@ int alpha_beta_search(Search& s, Board& board, int alpha, int beta, int depth, i
             const int m = list.moves[i];
             const int d = child_depth(s.settings, m, board, depth, in_check, single_reply);
             make_move(board, undo, m);
+            note_move<MODERN>(s, board, m, undo, height + 1);
             const int v = -etc_probe<MODERN>(s, board, child_pv, d, -beta, -alpha, height + 1, -node_kind);
             unmake_move(board, m, undo);
             if (better_child(v, m, child_pv, best, alpha, beta, best_move, pv)) goto record;
@@ -320,6 +322,7 @@ int alpha_beta_search(Search& s, Board& board, int alpha, int beta, int depth, i
             reduction = s.settings.null_move_reduction;
         const int d = depth - reduction - 1;
         make_null_move(board, undo);
+        note_null_move<MODERN>(s, height + 1);
         const int v = d > 0
                           ? -alpha_beta_search<MODERN>(s, board, -beta, -beta + 1, d, height + 1, child_pv, -NODE_SCOUT)
                           : -quiescence_search<MODERN>(s, board, -beta, -beta + 1, height + 1, child_pv,
@@ -377,6 +380,7 @@ int alpha_beta_search(Search& s, Board& board, int alpha, int beta, int depth, i
         }
         const int d = child_depth(s.settings, m, board, depth, in_check, single_reply);
         make_move(board, undo, m);
+        note_move<MODERN>(s, board, m, undo, height + 1);
         // Quiescence does not probe the table.
         if (d > 0) hash_prefetch(*s.tt, board.key);
         int v;

@@ -56,6 +56,9 @@ void engine_init(Engine& engine) {
     engine.quit_requested = false;
     engine.input_deferred = false;
     engine.book = Book{};
+    engine.file_network.reset();
+    engine.network_file.clear();
+    engine.announced_network.clear();
 }
 
 void engine_clear_tables(Engine& engine) {

@@ -2,7 +2,12 @@
 // the command loop and handed to every command.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <string>
+
 #include "board/board.h"
+#include "eval/nnue/network.h"
 #include "search/records.h"
 #include "search/threads.h"
 #include "search/tt.h"
@@ -32,6 +37,12 @@ struct Engine {
     // more input is read until the search is over.
     bool input_deferred;
     Book book;  // "OwnBook" and "Book File": read at the first "go" that uses it after a "setoption"
+    // Modern's network: the one read from "EvalFile" (null: the built-in
+    // one is in use), the file it came from, and the network last announced
+    // ("name hash"; empty: none yet).
+    std::unique_ptr<network::Network> file_network;
+    std::string network_file;
+    std::string announced_network;
     // The helper threads beside the search, made at the first "go" after
     // "Threads" changes. Last, so that at the end of the process they are
     // joined before anything they read goes away.

@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "base/fatal_error.h"
 #include "board/board.h"
 #include "board/move_text.h"
+#include "eval/nnue/network.h"
 #include "movegen/legal_move.h"
 #include "search/driver.h"
 #include "search/records.h"
@@ -245,6 +248,43 @@ void modern_clock_limits(SearchLimits& limits, const GoParameters& p, int side, 
     limits.first_iteration_limit = first > FIRST_ITERATION_MINIMUM ? first : FIRST_ITERATION_MINIMUM;
 }
 
+namespace {
+
+// The network of Modern's search: "EvalFile" is read when it names another
+// file than the one in use; a file that cannot be used is refused with its
+// reason and the network in use stays. Each network is announced when a
+// search first uses it.
+void choose_network(Engine& engine, SearchSettings& settings) {
+    if (search_network(settings) == nullptr) return;
+    const char* wanted = option_value("EvalFile");
+    if (wanted[0] == '\0' || text_equal_nocase(wanted, NETWORK_BUILTIN_NAME)) {
+        engine.file_network.reset();
+        engine.network_file.clear();
+    } else if (engine.file_network == nullptr || engine.network_file != wanted) {
+        auto loaded = std::make_unique<network::Network>();
+        const std::string reason = network::network_from_file(*loaded, wanted);
+        if (reason.empty()) {
+            engine.file_network = std::move(loaded);
+            engine.network_file = wanted;
+        } else {
+            const network::Network& kept =
+                engine.file_network != nullptr ? *engine.file_network : network::builtin_network();
+            send_line("info string EvalFile %s refused: %s; network %s %s stays", wanted, reason.c_str(),
+                      engine.file_network != nullptr ? engine.network_file.c_str() : "built-in",
+                      network::hash_text(kept.hash).c_str());
+        }
+    }
+    settings.network = engine.file_network.get();
+    const std::string in_use = (engine.file_network != nullptr ? engine.network_file : std::string("built-in")) + " " +
+                               network::hash_text(search_network(settings)->hash);
+    if (in_use != engine.announced_network) {
+        engine.announced_network = in_use;
+        send_line("info string using network %s", in_use.c_str());
+    }
+}
+
+}  // namespace
+
 void go_command(Engine& engine, const char* line) {
     // A "go" during a search breaks the protocol; the running search goes on untouched.
     if (engine.searching) return;
@@ -260,7 +300,8 @@ void go_command(Engine& engine, const char* line) {
         send_line("info string no memory for a %d MB hash table; using %d MB", option_spin("Hash"),
                   hash_megabytes(engine.tt));
     threads_resize(engine.threads, option_spin("Threads"), &engine.tt);
-    const SearchSettings settings = search_settings_from_options();
+    SearchSettings settings = search_settings_from_options();
+    choose_network(engine, settings);
     SearchLimits limits = go_limits(p, engine.game_board.side);
     if (settings.mode == PlayingMode::MODERN && settings.modern.time_use)
         modern_clock_limits(limits, p, engine.game_board.side, option_spin("Move Overhead") * SECONDS_PER_MILLISECOND);

@@ -166,6 +166,7 @@ SearchSettings search_settings_from_options() {
     f.aspiration = option_bool("Modern Aspiration");
     f.evaluation = option_bool("Modern Evaluation");
     f.time_use = option_bool("Modern Time Use");
+    f.network_evaluation = option_bool("Modern Network");
     if (s.mode == PlayingMode::MODERN && f.pv_table_cutoffs) s.complete_pv = false;
     return s;
 }

@@ -11,6 +11,7 @@
 enum class OptionType { CHECK, SPIN, COMBO, STRING, BUTTON };
 
 inline constexpr int OPTION_MAX_CHOICES = 4;
+inline constexpr const char NETWORK_BUILTIN_NAME[] = "<built-in>";
 
 struct OptionSpec {
     const char* name;
@@ -67,6 +68,10 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
     // Milliseconds Modern's clock keeps in hand on every move, for the time
     // between the GUI's clock and the engine (a slow GUI, a network, ssh).
     {"Move Overhead", OptionType::SPIN, "50", 0, 5000, {}, true},
+    // Off: Modern evaluates with the hand-written modern evaluation instead of the network.
+    {"Modern Network", OptionType::CHECK, "true", 0, 0, {}, false},
+    // Modern's network file; empty or "<built-in>": the one built into the engine.
+    {"EvalFile", OptionType::STRING, NETWORK_BUILTIN_NAME, 0, 0, {}, true},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 

@@ -176,3 +176,22 @@ TEST(ThreadsProtocol, QuitAndEndOfInputDuringASearchWithHelpers) {
 }
 
 }  // namespace
+
+// Modern's network at several threads: every helper keeps its own sums along
+// its own path (the assertion build checks each evaluation against sums
+// computed from scratch), and every search ends with a legal move.
+TEST(ThreadsProtocol, ModernNetworkSearchesAtSeveralThreads) {
+    for (const int threads : {1, 3, many_threads()}) {
+        SCOPED_TRACE(threads);
+        Session s;
+        s.send("setoption name Playing Mode value Modern");
+        s.send("setoption name Threads value " + std::to_string(threads));
+        for (const char* position : {POSITION, OTHER_POSITION}) {
+            s.send(position);
+            s.lines.clear();
+            s.search("go depth " + std::to_string(DEPTH + 1));
+            ASSERT_TRUE(s.ok);
+            EXPECT_TRUE(legal_in(position, last_bestmove_word(s.lines)));
+        }
+    }
+}

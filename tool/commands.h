@@ -14,6 +14,7 @@ int tool_tunedata(int argc, char** argv);
 int tool_suite(int argc, char** argv);
 int tool_datagen(int argc, char** argv);
 int tool_make_book(int argc, char** argv);
+int tool_random_net(int argc, char** argv);
 
 // Sets up the engine's tables once, as the engine does at start-up.
 void tool_init();

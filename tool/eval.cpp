@@ -2,10 +2,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "board/board.h"
 #include "eval/evaluate.h"
 #include "eval/modern.h"
+#include "eval/nnue/accumulator.h"
+#include "eval/nnue/network.h"
 #include "tool/board_arg.h"
 #include "tool/commands.h"
 
@@ -43,16 +46,46 @@ int print_modern() {
     return 0;
 }
 
+// The network's value of the position, and what each output bucket would give.
+int print_network(const char* file) {
+    std::unique_ptr<network::Network> loaded;
+    if (file != nullptr) {
+        loaded = std::make_unique<network::Network>();
+        const std::string reason = network::network_from_file(*loaded, file);
+        if (!reason.empty()) {
+            std::fprintf(stderr, "eval: %s refused: %s\n", file, reason.c_str());
+            return 1;
+        }
+    }
+    const network::Network& net = loaded != nullptr ? *loaded : network::builtin_network();
+    network::Accumulator acc;
+    network::accumulator_refresh(net, tool_board, acc);
+    const int pieces = network::board_piece_count(tool_board);
+    std::printf("network %s %s (%s path)\n", file != nullptr ? file : "built-in", network::hash_text(net.hash).c_str(),
+                network::PATH_NAMES[static_cast<int>(net.path)]);
+    std::printf("side to move: %s, pieces: %d, bucket %d\n", tool_board.side == WHITE ? "white" : "black", pieces,
+                network::output_bucket(pieces));
+    for (int b = 0; b < network::OUTPUT_BUCKETS; b++) {
+        const int v = network::output_value(network::output_sum(net, acc, tool_board.side, b), net.output_biases[b]);
+        std::printf("bucket %d: %6d%s\n", b, v, b == network::output_bucket(pieces) ? "  <-" : "");
+    }
+    std::printf("eval %d\n", network::accumulator_evaluate(net, acc, tool_board.side, pieces));
+    return 0;
+}
+
 }  // namespace
 
 int tool_eval(int argc, char** argv) {
     const bool modern = argc == 2 && std::strcmp(argv[0], "--modern") == 0;
-    if ((argc != 1 && !modern) || (argc == 1 && argv[0][0] == '-')) {
-        std::fprintf(stderr, "usage: korvel-tool eval [--modern] \"<FEN>|startpos\"\n");
+    const bool net = argc >= 2 && std::strcmp(argv[0], "--network") == 0;
+    const bool net_file = net && argc == 3;
+    if ((argc != 1 && !modern && !(net && argc == 2) && !net_file) || (argc == 1 && argv[0][0] == '-')) {
+        std::fprintf(stderr, "usage: korvel-tool eval [--modern | --network [FILE]] \"<FEN>|startpos\"\n");
         return 2;
     }
     tool_board_from_arg(tool_board, argv[argc - 1]);
     if (modern) return print_modern();
+    if (net) return print_network(net_file ? argv[1] : nullptr);
     EvalBreakdown t;
     const int value = evaluate_breakdown(tool_board, tool_eval_cache, t);
 

@@ -17,7 +17,7 @@ struct Subcommand {
 constexpr Subcommand SUBCOMMANDS[] = {
     {"key", tool_key, "\"<FEN>|startpos\" [uci moves...]", "position key as 16 hex digits"},
     {"perft", tool_perft, "\"<FEN>|startpos\" <depth>", "leaf counts per root move"},
-    {"eval", tool_eval, "[--modern] \"<FEN>|startpos\"", "evaluation terms and value"},
+    {"eval", tool_eval, "[--modern|--network [FILE]] \"<FEN>|startpos\"", "evaluation terms and value"},
     {"see", tool_see, "\"<FEN>|startpos\" <uci move>", "static exchange value of a move"},
     {"bench", tool_bench, "[depth] [threads] [classic|modern]", "fixed positions, nodes and speed"},
     {"selfplay", tool_selfplay, "<games> [--depth N] [--seed N]...", "self-play games as tuning data"},
@@ -26,6 +26,7 @@ constexpr Subcommand SUBCOMMANDS[] = {
     {"match", tool_match, "-engine ... -engine ... [settings]", "games between two UCI engines"},
     {"tunedata", tool_tunedata, "[-skip plies] FILE.pgn...", "positions of games with results"},
     {"make-book", tool_make_book, "FILE.pgn... -o BOOK [--plies N]...", "PolyGlot opening book of games"},
+    {"random-net", tool_random_net, "[--seed N] -o FILE", "a placeholder network from a seed"},
     {"suite", tool_suite, "FILE.epd [--movetime MS] [classic|modern]", "test suite of best-move positions"},
     {"datagen", tool_datagen, "<games> --output FILE [--nodes N]...", "self-play positions for the network"},
 };

@@ -1,0 +1,294 @@
+// The accumulators' refresh and updates, the output layer, and the stack
+// that keeps them along the search's path. Each loop exists in one body;
+// the processor paths are that body compiled for AVX2 or SSE4.1 (and the
+// output's dot product written out in their instructions), so every path
+// computes the same integers: 16-bit sums that wrap, and the output's
+// clamp, 16-bit product and 32-bit sum of products.
+#include "eval/nnue/accumulator.h"
+
+#include <cstring>
+
+#include "base/invariant.h"
+#include "board/board.h"
+#include "board/castling.h"
+#include "board/make_move.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace network {
+
+Feature feature_of(int piece, int square) {
+    const int colour = network_colour(piece & 3);
+    const int kind = PIECE_TO_INDEX[piece] >> 1;
+    const int s = SQUARE_TO_64[square];
+    return {{static_cast<std::uint16_t>(feature_index(0, colour, kind, s)),
+             static_cast<std::uint16_t>(feature_index(1, colour, kind, s))}};
+}
+
+void delta_of_move(const Board& after, int move, const UndoRecord& undo, FeatureDelta& delta) {
+    const int from = move_from_square(move);
+    const int to = move_to_square(move);
+    const int now = after.squares[to];
+    const int before = move_is_promotion(move) ? PAWN_OF_COLOUR[undo.side] : now;
+    delta.removed[0] = feature_of(before, from);
+    delta.added[0] = feature_of(now, to);
+    delta.removed_count = 1;
+    delta.added_count = 1;
+    if (undo.captured) delta.removed[delta.removed_count++] = feature_of(undo.captured_piece, undo.capture_square);
+    if (move_is_castle(move)) {
+        const Castling& c = castling_by_king_to(to);
+        const int rook = ROOK_FLAG | undo.side;
+        delta.removed[delta.removed_count++] = feature_of(rook, c.rook_from);
+        delta.added[delta.added_count++] = feature_of(rook, c.rook_to);
+    }
+}
+
+namespace {
+
+const std::int16_t* weights_of(const Network& net, int row) { return net.feature_weights + row * HIDDEN; }
+
+// dst = src + the added rows - the removed rows, for NA added and NR removed.
+template <int NA, int NR>
+[[gnu::always_inline]] inline void update_body(const std::int16_t* __restrict src, std::int16_t* __restrict dst,
+                                               const std::int16_t* const* add, const std::int16_t* const* sub) {
+    for (int i = 0; i < HIDDEN; i++) {
+        int x = src[i];
+        for (int a = 0; a < NA; a++) x += add[a][i];
+        for (int r = 0; r < NR; r++) x -= sub[r][i];
+        dst[i] = static_cast<std::int16_t>(x);
+    }
+}
+
+// In place: acc += row.
+[[gnu::always_inline]] inline void add_body(std::int16_t* __restrict acc, const std::int16_t* __restrict row) {
+    for (int i = 0; i < HIDDEN; i++) acc[i] = static_cast<std::int16_t>(acc[i] + row[i]);
+}
+
+// Any other counts (none that a move makes; kept for completeness).
+[[gnu::always_inline]] inline void update_any(const std::int16_t* src, std::int16_t* dst,
+                                              const std::int16_t* const* add, const std::int16_t* const* sub, int na,
+                                              int nr) {
+    for (int i = 0; i < HIDDEN; i++) {
+        int x = src[i];
+        for (int a = 0; a < na; a++) x += add[a][i];
+        for (int r = 0; r < nr; r++) x -= sub[r][i];
+        dst[i] = static_cast<std::int16_t>(x);
+    }
+}
+
+inline int clamp_qa(int x) { return x < 0 ? 0 : x > QA ? QA : x; }
+
+std::int32_t dot_plain(const std::int16_t* us, const std::int16_t* them, const std::int16_t* w) {
+    std::uint32_t sum = 0;  // wraps as the vector sums do
+    for (int i = 0; i < HIDDEN; i++) {
+        const int c = clamp_qa(us[i]);
+        sum += static_cast<std::uint32_t>(c * static_cast<std::int16_t>(c * w[i]));
+    }
+    for (int i = 0; i < HIDDEN; i++) {
+        const int c = clamp_qa(them[i]);
+        sum += static_cast<std::uint32_t>(c * static_cast<std::int16_t>(c * w[HIDDEN + i]));
+    }
+    return static_cast<std::int32_t>(sum);
+}
+
+// The update of one view, compiled once per path.
+#define KORVEL_UPDATE_DISPATCH                                \
+    if (na == 1 && nr == 1)                                   \
+        update_body<1, 1>(src, dst, add, sub);                \
+    else if (na == 1 && nr == 2)                              \
+        update_body<1, 2>(src, dst, add, sub);                \
+    else if (na == 2 && nr == 2)                              \
+        update_body<2, 2>(src, dst, add, sub);                \
+    else if (na == 0 && nr == 0)                              \
+        std::memcpy(dst, src, sizeof(std::int16_t) * HIDDEN); \
+    else                                                      \
+        update_any(src, dst, add, sub, na, nr)
+
+void update_plain(const std::int16_t* src, std::int16_t* dst, const std::int16_t* const* add,
+                  const std::int16_t* const* sub, int na, int nr) {
+    KORVEL_UPDATE_DISPATCH;
+}
+
+void refresh_plain(std::int16_t* acc, const std::int16_t* const* rows, int n) {
+    for (int k = 0; k < n; k++) add_body(acc, rows[k]);
+}
+
+#if defined(__x86_64__)
+
+[[gnu::target("avx2")]] void update_avx2(const std::int16_t* src, std::int16_t* dst, const std::int16_t* const* add,
+                                         const std::int16_t* const* sub, int na, int nr) {
+    KORVEL_UPDATE_DISPATCH;
+}
+
+[[gnu::target("sse4.1")]] void update_sse41(const std::int16_t* src, std::int16_t* dst, const std::int16_t* const* add,
+                                            const std::int16_t* const* sub, int na, int nr) {
+    KORVEL_UPDATE_DISPATCH;
+}
+
+[[gnu::target("avx2")]] void refresh_avx2(std::int16_t* acc, const std::int16_t* const* rows, int n) {
+    for (int k = 0; k < n; k++) add_body(acc, rows[k]);
+}
+
+[[gnu::target("sse4.1")]] void refresh_sse41(std::int16_t* acc, const std::int16_t* const* rows, int n) {
+    for (int k = 0; k < n; k++) add_body(acc, rows[k]);
+}
+
+[[gnu::target("avx2")]] std::int32_t dot_avx2(const std::int16_t* us, const std::int16_t* them, const std::int16_t* w) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i qa = _mm256_set1_epi16(QA);
+    __m256i sum = _mm256_setzero_si256();
+    for (int half = 0; half < 2; half++) {
+        const std::int16_t* acc = half == 0 ? us : them;
+        const std::int16_t* weights = w + half * HIDDEN;
+        for (int i = 0; i < HIDDEN; i += 16) {
+            const __m256i x = _mm256_load_si256(reinterpret_cast<const __m256i*>(acc + i));
+            const __m256i c = _mm256_min_epi16(_mm256_max_epi16(x, zero), qa);
+            const __m256i wv = _mm256_load_si256(reinterpret_cast<const __m256i*>(weights + i));
+            sum = _mm256_add_epi32(sum, _mm256_madd_epi16(c, _mm256_mullo_epi16(c, wv)));
+        }
+    }
+    __m128i s = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
+    return _mm_cvtsi128_si32(s);
+}
+
+[[gnu::target("sse4.1")]] std::int32_t dot_sse41(const std::int16_t* us, const std::int16_t* them,
+                                                 const std::int16_t* w) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i qa = _mm_set1_epi16(QA);
+    __m128i sum = _mm_setzero_si128();
+    for (int half = 0; half < 2; half++) {
+        const std::int16_t* acc = half == 0 ? us : them;
+        const std::int16_t* weights = w + half * HIDDEN;
+        for (int i = 0; i < HIDDEN; i += 8) {
+            const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(acc + i));
+            const __m128i c = _mm_min_epi16(_mm_max_epi16(x, zero), qa);
+            const __m128i wv = _mm_load_si128(reinterpret_cast<const __m128i*>(weights + i));
+            sum = _mm_add_epi32(sum, _mm_madd_epi16(c, _mm_mullo_epi16(c, wv)));
+        }
+    }
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+    return _mm_cvtsi128_si32(sum);
+}
+
+#endif
+
+#undef KORVEL_UPDATE_DISPATCH
+
+void update_view(Path path, const std::int16_t* src, std::int16_t* dst, const std::int16_t* const* add,
+                 const std::int16_t* const* sub, int na, int nr) {
+#if defined(__x86_64__)
+    if (path == Path::AVX2) return update_avx2(src, dst, add, sub, na, nr);
+    if (path == Path::SSE41) return update_sse41(src, dst, add, sub, na, nr);
+#endif
+    (void)path;
+    update_plain(src, dst, add, sub, na, nr);
+}
+
+void refresh_view(Path path, std::int16_t* acc, const std::int16_t* const* rows, int n) {
+#if defined(__x86_64__)
+    if (path == Path::AVX2) return refresh_avx2(acc, rows, n);
+    if (path == Path::SSE41) return refresh_sse41(acc, rows, n);
+#endif
+    (void)path;
+    refresh_plain(acc, rows, n);
+}
+
+}  // namespace
+
+void accumulator_refresh(const Network& net, const Board& board, Accumulator& acc) {
+    const std::int16_t* rows[2][32];
+    int n = 0;
+    for (int c = BLACK; c <= WHITE; c++) {
+        for (int i = board.list_start[c]; i < board.list_end[c] && n < 32; i++) {
+            const int sq = board.piece_list[i];
+            const Feature f = feature_of(board.squares[sq], sq);
+            rows[0][n] = weights_of(net, f.row[0]);
+            rows[1][n] = weights_of(net, f.row[1]);
+            n++;
+        }
+    }
+    for (int view = 0; view < 2; view++) {
+        std::memcpy(acc.v[view], net.feature_biases, sizeof acc.v[view]);
+        refresh_view(net.path, acc.v[view], rows[view], n);
+    }
+}
+
+void accumulator_update(const Network& net, const Accumulator& from, const FeatureDelta& delta, Accumulator& to) {
+    if (&from == &to) {
+        // The one-pass bodies must not read what they write.
+        const Accumulator copy = from;
+        accumulator_update(net, copy, delta, to);
+        return;
+    }
+    for (int view = 0; view < 2; view++) {
+        const std::int16_t* add[2];
+        const std::int16_t* sub[2];
+        for (int a = 0; a < delta.added_count; a++) add[a] = weights_of(net, delta.added[a].row[view]);
+        for (int r = 0; r < delta.removed_count; r++) sub[r] = weights_of(net, delta.removed[r].row[view]);
+        update_view(net.path, from.v[view], to.v[view], add, sub, delta.added_count, delta.removed_count);
+    }
+}
+
+std::int32_t output_sum(const Network& net, const Accumulator& acc, int side, int bucket) {
+    const int us = network_colour(side);
+    const std::int16_t* w = net.output_weights[bucket];
+#if defined(__x86_64__)
+    if (net.path == Path::AVX2) return dot_avx2(acc.v[us], acc.v[us ^ 1], w);
+    if (net.path == Path::SSE41) return dot_sse41(acc.v[us], acc.v[us ^ 1], w);
+#endif
+    return dot_plain(acc.v[us], acc.v[us ^ 1], w);
+}
+
+int accumulator_evaluate(const Network& net, const Accumulator& acc, int side, int piece_count) {
+    const int bucket = output_bucket(piece_count);
+    const int value = output_value(output_sum(net, acc, side, bucket), net.output_biases[bucket]);
+    return value >= SCORE_LIMIT ? SCORE_LIMIT - 1 : value <= -SCORE_LIMIT ? -(SCORE_LIMIT - 1) : value;
+}
+
+int board_piece_count(const Board& board) {
+    return board.list_end[WHITE] - board.list_start[WHITE] + board.list_end[BLACK] - board.list_start[BLACK];
+}
+
+int evaluate_board(const Network& net, const Board& board) {
+    Accumulator acc;
+    accumulator_refresh(net, board, acc);
+    return accumulator_evaluate(net, acc, board.side, board_piece_count(board));
+}
+
+void stack_set_root(AccumulatorStack& stack, const Network& net, const Board& board, int height) {
+    accumulator_refresh(net, board, stack.entries[height]);
+    stack.computed[height] = true;
+}
+
+const Accumulator& stack_accumulator(AccumulatorStack& stack, const Network& net, const Board& board, int height) {
+    KORVEL_INVARIANT(height >= 0 && height < STACK_SIZE);
+    int base = height;
+    while (base >= 0 && !stack.computed[base]) base--;
+    // No root below (a search entered without stack_set_root): from scratch.
+    if (base < 0) {
+        stack_set_root(stack, net, board, height);
+        return stack.entries[height];
+    }
+    for (int h = base + 1; h <= height; h++) {
+        accumulator_update(net, stack.entries[h - 1], stack.deltas[h], stack.entries[h]);
+        stack.computed[h] = true;
+    }
+    return stack.entries[height];
+}
+
+int stack_evaluate(AccumulatorStack& stack, const Network& net, const Board& board, int height) {
+    const Accumulator& acc = stack_accumulator(stack, net, board, height);
+#ifdef KORVEL_ASSERT
+    Accumulator fresh;
+    accumulator_refresh(net, board, fresh);
+    KORVEL_INVARIANT(fresh == acc);
+#endif
+    return accumulator_evaluate(net, acc, board.side, board_piece_count(board));
+}
+
+}  // namespace network
