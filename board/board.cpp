@@ -108,6 +108,8 @@ void board_set_castling(Board& board, const std::array<int, 4>& rook_files, bool
         c.must_be_empty = (rank_span(c.king_from, c.king_to) | rank_span(c.rook_from, c.rook_to)) &
                           ~bit_of_cell(c.king_from) & ~bit_of_cell(c.rook_from);
         c.must_be_safe = rank_span(c.king_from, c.king_to);
+        c.step = c.rook_from > c.king_from ? 1 : -1;
+        c.pass_square = chess960 ? c.king_to : c.rook_to;
         board.castlings[i] = c;
         // A move from or to the king's or the rook's home square ends the right.
         board.castle_mask[c.king_from] &= static_cast<std::uint8_t>(~c.right);

@@ -14,8 +14,12 @@ struct Castling {
     int king_from, king_to;
     int rook_from, rook_to;  // rook_to is also the square the king passes
     // Set on a board's own table only. The move code: king to its target in
-    // standard chess, king takes own rook on a Chess960 board.
+    // standard chess, king takes own rook on a Chess960 board; the step from
+    // king to rook; a cell of the king's path tested first (the one it passes
+    // in standard chess, its target in Chess960).
     int move = 0;
+    int step = 0;
+    int pass_square = 0;
     // Square64 sets: the cells that must be empty (king and rook themselves
     // excepted) and the ones the king passes that must not be attacked.
     std::uint64_t must_be_empty = 0;

@@ -29,9 +29,9 @@ bool pseudo_move_legal(Board& board, int move, const AttackInfo& info) {
     const int to = move_to_square(move);
     const int piece = board.squares[from];
     // A Chess960 castling, whose target is the own rook, was tested whole when
-    // it was generated; the flags are looked at only for an attacked target.
+    // it was generated.
     if (piece & KING_FLAG)
-        return !square_is_attacked(board, board.side ^ 3, to) || (move_is_castle(move) && board.chess960);
+        return (move_is_castle(move) && board.chess960) || !square_is_attacked(board, board.side ^ 3, to);
 
     const int king = info.king_square;
     const int d = DELTA_INC(from - king);

@@ -60,6 +60,8 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
     {"Modern Aspiration", OptionType::CHECK, "true", 0, 0, {}, false},
     {"Modern Evaluation", OptionType::CHECK, "true", 0, 0, {}, false},
     {"Modern Time Use", OptionType::CHECK, "true", 0, 0, {}, false},
+    // Chess960: castling fields of X-FEN and Shredder-FEN, castling as king takes rook.
+    {"UCI_Chess960", OptionType::CHECK, "false", 0, 0, {}, true},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 

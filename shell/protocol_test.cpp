@@ -41,6 +41,7 @@ const std::string DEFAULT_UCI_REPLY =
     std::to_string(hardware_threads()) +
     "\n"
     "option name Playing Mode type combo default Classic var Classic var Modern\n"
+    "option name UCI_Chess960 type check default false\n"
     "uciok\n";
 
 // The "uci" reply with some of its lines replaced (whole lines, old -> new).
