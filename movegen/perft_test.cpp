@@ -214,8 +214,9 @@ TEST(Perft, GeneratorsAgreeWithMakingAtEveryChess960Node) {
         walk(*board, AGREEMENT_DEPTH - 1, c.fen + " moves", stats);
         if (HasFailure()) break;
     }
-    EXPECT_GT(stats.in_check, 100u);
-    EXPECT_GT(stats.quiet_checks, 1000u);
+    // A ply less than the standard suite: the Chess960 suite is five times as long.
+    EXPECT_GT(stats.in_check, AGREEMENT_DEPTH > 2 ? 100u : 20u);
+    EXPECT_GT(stats.quiet_checks, AGREEMENT_DEPTH > 2 ? 1000u : 200u);
 }
 
 }  // namespace
