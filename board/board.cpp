@@ -72,7 +72,50 @@ std::uint64_t compute_knight_squares(const Board& board, int colour) {
     return set;
 }
 
+constexpr std::uint8_t ALL_RIGHTS = 0x0F;
+
+constexpr std::uint64_t bit_of_cell(int sq) { return std::uint64_t{1} << (8 * rank_of(sq) + file_of(sq)); }
+
+// The cells from a to b, both included, on one rank.
+constexpr std::uint64_t rank_span(int a, int b) {
+    std::uint64_t set = 0;
+    for (int sq = a < b ? a : b; sq <= (a < b ? b : a); sq++) set |= bit_of_cell(sq);
+    return set;
+}
+static_assert(rank_span(SQ_G1, SQ_E1) == 0x70);
+
+int back_rank_king(const Board& board, int colour) {
+    const int first = colour == WHITE ? SQ_A1 : SQ_A8;
+    for (int sq = first; sq < first + 8; sq++)
+        if (board.squares[sq] == (KING_FLAG | colour)) return sq;
+    return 0;
+}
+
 }  // namespace
+
+void board_set_castling(Board& board, const std::array<int, 4>& rook_files, bool chess960) {
+    board.chess960 = chess960;
+    for (std::uint8_t& mask : board.castle_mask) mask = ALL_RIGHTS;
+    for (int i = 0; i < 4; i++) {
+        Castling c = CASTLINGS[i];
+        if (chess960 && (board.castle_rights & c.right)) {
+            c.king_from = back_rank_king(board, c.colour);
+            c.rook_from = square_at(rook_files[i], c.colour == WHITE ? 0 : 7);
+        }
+        const int to = chess960 ? c.rook_from : c.king_to;
+        c.move =
+            ((8 * rank_of(c.king_from) + file_of(c.king_from)) << 6) | (8 * rank_of(to) + file_of(to)) | MOVE_CASTLE;
+        c.must_be_empty = (rank_span(c.king_from, c.king_to) | rank_span(c.rook_from, c.rook_to)) &
+                          ~bit_of_cell(c.king_from) & ~bit_of_cell(c.rook_from);
+        c.must_be_safe = rank_span(c.king_from, c.king_to);
+        c.step = c.rook_from > c.king_from ? 1 : -1;
+        c.pass_square = chess960 ? c.king_to : c.rook_to;
+        board.castlings[i] = c;
+        // A move from or to the king's or the rook's home square ends the right.
+        board.castle_mask[c.king_from] &= static_cast<std::uint8_t>(~c.right);
+        board.castle_mask[c.rook_from] &= static_cast<std::uint8_t>(~c.right);
+    }
+}
 
 void board_empty(Board& board) {
     for (int sq = 0; sq < BOARD_CELLS; sq++) {
@@ -97,6 +140,7 @@ void board_empty(Board& board) {
     board.material_key = 0;
     for (std::uint64_t& set : board.slider_squares) set = 0;
     for (std::uint64_t& set : board.knight_squares) set = 0;
+    board_set_castling(board, {7, 0, 7, 0}, false);
 }
 
 // The caller guarantees one king and at most 16 pieces per colour, and a
@@ -171,6 +215,12 @@ bool board_is_consistent(const Board& board) {
     for (int i = 0; i < 12; i++)
         if (board.piece_count[i] != counts[i]) return false;
     if (counts[INDEX_WHITE_KING] != 1 || counts[INDEX_BLACK_KING] != 1) return false;
+
+    // Every right held has its king and rook at home.
+    for (const Castling& c : board.castlings)
+        if ((board.castle_rights & c.right) && (board.squares[c.king_from] != (KING_FLAG | c.colour) ||
+                                                board.squares[c.rook_from] != (ROOK_FLAG | c.colour)))
+            return false;
 
     if (board.ep_square != 0 && (board.ep_square < 0 || board.ep_square >= BOARD_CELLS ||
                                  SQUARE_TO_64[board.ep_square] < 0 || board.squares[board.ep_square] != EMPTY))

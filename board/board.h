@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "board/castling.h"
 #include "board/types.h"
 
 inline constexpr int KEY_HISTORY_CAPACITY = 4096;
@@ -49,17 +50,29 @@ struct Board {
     std::uint64_t material_key;
     std::uint64_t slider_squares[3];  // by colour: Square64 bits of its bishops, rooks and queens
     std::uint64_t knight_squares[3];  // by colour: Square64 bits of its knights
+    // Castling as set up with the position: the rights a move keeps (those in
+    // the masks of both its cells), the four castlings in right order, and
+    // whether castling is Chess960's (any files, king takes own rook).
+    std::uint8_t castle_mask[BOARD_CELLS];
+    Castling castlings[4];
+    bool chess960;
     std::uint64_t key_history[KEY_HISTORY_CAPACITY];
 
     bool operator==(const Board&) const = default;
 };
 
+// An empty board with standard chess's castling set-up.
 void board_empty(Board& board);
 void board_init_from_squares(Board& board);
 
 // Recomputes runs, counts, sums and keys and checks every invariant of the
 // record. For tests and debugging; far too slow for the search.
 bool board_is_consistent(const Board& board);
+
+// Sets the castlings and masks from the rights, the kings' squares and the
+// castling rooks' files (by right order; unused without their right): for
+// Chess960 any king and rook files, else the standard squares.
+void board_set_castling(Board& board, const std::array<int, 4>& rook_files, bool chess960);
 
 // The piece a promotion move creates (kind | side to move), else 0.
 inline int promotion_piece(int m, const Board& board) {

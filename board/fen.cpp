@@ -3,6 +3,7 @@
 // position the engine will not play from. Writing a position as FEN text.
 #include "board/fen.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -78,6 +79,57 @@ int castle_rights_in_place(const Board& board, int rights) {
     return rights;
 }
 
+// The castling field of Chess960: "-", or any of "KQkq" (the outermost rook
+// on that side of the king) and of the rooks' file letters (Shredder-FEN,
+// upper case for White), in any order. A right without its king on the back
+// rank or its rook on the named file is dropped, as in standard chess.
+void read_chess960_rights(Board& board, FenReader& in) {
+    std::array<int, 4> rook_files = {7, 0, 7, 0};
+    int rights = 0;
+    auto add_right = [&board, &rook_files, &rights](int colour, int file, bool outermost_short, bool outermost_long) {
+        const int rank = colour == WHITE ? 0 : 7;
+        int king_file = -1;
+        for (int f = 0; f < 8; f++)
+            if (board.squares[square_at(f, rank)] == (KING_FLAG | colour)) king_file = f;
+        if (king_file < 0) return;
+        const int rook = ROOK_FLAG | colour;
+        if (outermost_short || outermost_long) {
+            file = -1;
+            for (int f = 0; f < 8; f++) {
+                const bool side_ok = outermost_short ? f > king_file : f < king_file;
+                if (side_ok && board.squares[square_at(f, rank)] == rook && (file < 0 || outermost_short)) file = f;
+            }
+        }
+        if (file < 0 || file == king_file || board.squares[square_at(file, rank)] != rook) return;
+        const int index = (file > king_file ? 0 : 1) + (colour == BLACK ? 2 : 0);
+        rights |= CASTLINGS[index].right;
+        rook_files[index] = file;
+    };
+    if (in.peek() == '-') {
+        in.pos++;
+    } else {
+        for (;;) {
+            const char c = in.peek();
+            if (c == 'K' || c == 'Q') {
+                add_right(WHITE, 0, c == 'K', c == 'Q');
+            } else if (c == 'k' || c == 'q') {
+                add_right(BLACK, 0, c == 'k', c == 'q');
+            } else if (c >= 'A' && c <= 'H') {
+                add_right(WHITE, c - 'A', false, false);
+            } else if (c >= 'a' && c <= 'h') {
+                add_right(BLACK, c - 'a', false, false);
+            } else {
+                break;
+            }
+            in.pos++;
+        }
+    }
+    if (in.peek() != ' ') bad_fen(in.pos);
+    in.pos++;
+    board.castle_rights = rights;
+    board_set_castling(board, rook_files, true);
+}
+
 // An en passant square must be one that the opponent's last move, a double
 // step, can have passed over: on the third or sixth rank as seen by the side
 // to move, empty, with the square behind it empty and the opponent's pawn in
@@ -94,7 +146,7 @@ int ep_square_possible(const Board& board, int ep) {
 
 }  // namespace
 
-void board_from_fen_text(Board& board, const char* text, int length) {
+void board_from_fen_text(Board& board, const char* text, int length, bool chess960) {
     FenReader in{text, length, 0};
     board_empty(board);
 
@@ -114,25 +166,31 @@ void board_from_fen_text(Board& board, const char* text, int length) {
     if (in.peek() != ' ') bad_fen(in.pos);
     in.pos++;
 
-    int rights = 0;
-    if (in.peek() == '-') {
-        in.pos++;
+    if (chess960) {
+        read_chess960_rights(board, in);
     } else {
-        constexpr struct {
-            char letter;
-            int bit;
-        } LETTERS[] = {
-            {'K', CASTLE_WHITE_SHORT}, {'Q', CASTLE_WHITE_LONG}, {'k', CASTLE_BLACK_SHORT}, {'q', CASTLE_BLACK_LONG}};
-        for (const auto& l : LETTERS) {
-            if (in.peek() == l.letter) {
-                rights |= l.bit;
-                in.pos++;
+        int rights = 0;
+        if (in.peek() == '-') {
+            in.pos++;
+        } else {
+            constexpr struct {
+                char letter;
+                int bit;
+            } LETTERS[] = {{'K', CASTLE_WHITE_SHORT},
+                           {'Q', CASTLE_WHITE_LONG},
+                           {'k', CASTLE_BLACK_SHORT},
+                           {'q', CASTLE_BLACK_LONG}};
+            for (const auto& l : LETTERS) {
+                if (in.peek() == l.letter) {
+                    rights |= l.bit;
+                    in.pos++;
+                }
             }
         }
+        if (in.peek() != ' ') bad_fen(in.pos);
+        in.pos++;
+        board.castle_rights = castle_rights_in_place(board, rights);
     }
-    if (in.peek() != ' ') bad_fen(in.pos);
-    in.pos++;
-    board.castle_rights = castle_rights_in_place(board, rights);
 
     if (in.peek() == '-') {
         in.pos++;
@@ -162,8 +220,8 @@ void board_from_fen_text(Board& board, const char* text, int length) {
     board_init_from_squares(board);
 }
 
-void board_from_fen(Board& board, const char* text) {
-    board_from_fen_text(board, text, static_cast<int>(std::strlen(text)));
+void board_from_fen(Board& board, const char* text, bool chess960) {
+    board_from_fen_text(board, text, static_cast<int>(std::strlen(text)), chess960);
 }
 
 bool waiting_king_in_check(const Board& board) {
@@ -188,14 +246,36 @@ bool waiting_king_in_check(const Board& board) {
     return false;
 }
 
-void board_from_game_fen(Board& board, const char* text, int length) {
-    board_from_fen_text(board, text, length);
+void board_from_game_fen(Board& board, const char* text, int length, bool chess960) {
+    board_from_fen_text(board, text, length, chess960);
     if (waiting_king_in_check(board)) {
         // An accepted placement holds no blank and is followed by one.
         const char* blank = static_cast<const char*>(std::memchr(text, ' ', static_cast<std::size_t>(length)));
         bad_fen(static_cast<int>(blank - text) + 1);
     }
 }
+
+namespace {
+
+// X-FEN: "KQkq" for the outermost rook on its side, the file letter for a
+// rook with another of its colour further out.
+void write_chess960_rights(const Board& board, std::string& fen) {
+    for (const Castling& c : board.castlings) {
+        if ((board.castle_rights & c.right) == 0) continue;
+        const int step = c.rook_from > c.king_from ? 1 : -1;
+        bool outermost = true;
+        for (int sq = c.rook_from + step; board.squares[sq] != EDGE; sq += step)
+            if (board.squares[sq] == (ROOK_FLAG | c.colour)) outermost = false;
+        const bool white = c.colour == WHITE;
+        if (outermost) {
+            fen += step > 0 ? (white ? 'K' : 'k') : (white ? 'Q' : 'q');
+        } else {
+            fen += static_cast<char>((white ? 'A' : 'a') + file_of(c.rook_from));
+        }
+    }
+}
+
+}  // namespace
 
 std::string board_to_fen(const Board& board, int fullmove) {
     std::string fen;
@@ -216,10 +296,14 @@ std::string board_to_fen(const Board& board, int fullmove) {
     }
     fen += board.side == WHITE ? " w " : " b ";
     const int rights = board.castle_rights;
-    if (rights & CASTLE_WHITE_SHORT) fen += 'K';
-    if (rights & CASTLE_WHITE_LONG) fen += 'Q';
-    if (rights & CASTLE_BLACK_SHORT) fen += 'k';
-    if (rights & CASTLE_BLACK_LONG) fen += 'q';
+    if (board.chess960) {
+        write_chess960_rights(board, fen);
+    } else {
+        if (rights & CASTLE_WHITE_SHORT) fen += 'K';
+        if (rights & CASTLE_WHITE_LONG) fen += 'Q';
+        if (rights & CASTLE_BLACK_SHORT) fen += 'k';
+        if (rights & CASTLE_BLACK_LONG) fen += 'q';
+    }
     if (rights == 0) fen += '-';
     fen += ' ';
     if (board.ep_square != 0) {

@@ -4,15 +4,11 @@
 
 #include "base/invariant.h"
 #include "base/pst.h"
-#include "board/castling.h"
 #include "board/keys.h"
-
-std::array<std::uint8_t, BOARD_CELLS> CASTLE_MASK;
 
 namespace {
 
 constexpr std::uint8_t NO_LIST_INDEX = 255;
-constexpr std::uint8_t ALL_RIGHTS = 0x0F;
 
 constexpr std::uint64_t bit64(int s) { return std::uint64_t{1} << s; }
 
@@ -27,15 +23,6 @@ void update_piece(Board& board, int index, int s, int code, int sign) {
 }
 
 }  // namespace
-
-void init_castle_masks() {
-    CASTLE_MASK.fill(ALL_RIGHTS);
-    // A move from or to the king's or the rook's home square ends the right.
-    for (const Castling& c : CASTLINGS) {
-        CASTLE_MASK[c.king_from] &= static_cast<std::uint8_t>(~c.right);
-        CASTLE_MASK[c.rook_from] &= static_cast<std::uint8_t>(~c.right);
-    }
-}
 
 namespace {
 
@@ -110,6 +97,50 @@ namespace {
     }
 }
 
+// King and rook of a castling both leave before either lands, since in
+// Chess960 either may stand on the other's target. Each keeps its list
+// position, so standard castling leaves the record as two shifts would.
+void castle_pieces(Board& board, const Castling& c, int mover) {
+    const int king = KING_FLAG | mover;
+    const int rook = ROOK_FLAG | mover;
+    const int king_i = board.list_index[c.king_from];
+    const int rook_i = board.list_index[c.rook_from];
+    board.squares[c.king_from] = EMPTY;
+    board.squares[c.rook_from] = EMPTY;
+    board.list_index[c.king_from] = NO_LIST_INDEX;
+    board.list_index[c.rook_from] = NO_LIST_INDEX;
+    board.squares[c.king_to] = static_cast<std::uint8_t>(king);
+    board.squares[c.rook_to] = static_cast<std::uint8_t>(rook);
+    board.list_index[c.king_to] = static_cast<std::uint8_t>(king_i);
+    board.list_index[c.rook_to] = static_cast<std::uint8_t>(rook_i);
+    board.piece_list[king_i] = static_cast<std::uint8_t>(c.king_to);
+    board.piece_list[rook_i] = static_cast<std::uint8_t>(c.rook_to);
+    board.slider_squares[mover] ^= bit64(SQUARE_TO_64[c.rook_from]) ^ bit64(SQUARE_TO_64[c.rook_to]);
+}
+
+void uncastle_pieces(Board& board, const Castling& c, int mover) {
+    const int king_i = board.list_index[c.king_to];
+    const int rook_i = board.list_index[c.rook_to];
+    board.squares[c.king_to] = EMPTY;
+    board.squares[c.rook_to] = EMPTY;
+    board.list_index[c.king_to] = NO_LIST_INDEX;
+    board.list_index[c.rook_to] = NO_LIST_INDEX;
+    board.squares[c.king_from] = static_cast<std::uint8_t>(KING_FLAG | mover);
+    board.squares[c.rook_from] = static_cast<std::uint8_t>(ROOK_FLAG | mover);
+    board.list_index[c.king_from] = static_cast<std::uint8_t>(king_i);
+    board.list_index[c.rook_from] = static_cast<std::uint8_t>(rook_i);
+    board.piece_list[king_i] = static_cast<std::uint8_t>(c.king_from);
+    board.piece_list[rook_i] = static_cast<std::uint8_t>(c.rook_from);
+    board.slider_squares[mover] ^= bit64(SQUARE_TO_64[c.rook_from]) ^ bit64(SQUARE_TO_64[c.rook_to]);
+}
+
+// The sums and keys of a piece moving from one cell to another.
+void update_shift(Board& board, int code, int from, int to) {
+    const int index = PIECE_TO_INDEX[code];
+    update_piece(board, index, SQUARE_TO_64[from], code, -1);
+    update_piece(board, index, SQUARE_TO_64[to], code, +1);
+}
+
 }  // namespace
 
 void make_move(Board& board, UndoRecord& undo, int move) {
@@ -140,7 +171,7 @@ void make_move(Board& board, UndoRecord& undo, int move) {
 
     // 5. Castling rights.
     const int rights = board.castle_rights;
-    board.castle_rights = rights & CASTLE_MASK[from] & CASTLE_MASK[to];
+    board.castle_rights = rights & board.castle_mask[from] & board.castle_mask[to];
     board.key ^= CASTLE_KEYS[rights ^ board.castle_rights];
 
     // 6. The old en passant square lapses.
@@ -162,7 +193,17 @@ void make_move(Board& board, UndoRecord& undo, int move) {
     board.fifty_count++;
     if (piece & PAWN_FLAGS) board.fifty_count = 0;
 
-    // 9. Capture.
+    // 9. Castling moves king and rook and captures nothing.
+    if (move_is_castle(move)) {
+        const Castling& c = board.castlings[castling_index(from, to)];
+        castle_pieces(board, c, mover);
+        update_shift(board, KING_FLAG | mover, c.king_from, c.king_to);
+        update_shift(board, ROOK_FLAG | mover, c.rook_from, c.rook_to);
+        KORVEL_INVARIANT(board_is_consistent(board));
+        return;
+    }
+
+    // 10. Capture.
     const int cs = move_is_en_passant(move) ? to ^ 16 : to;
     const int victim = board.squares[cs];
     if (victim != EMPTY) {
@@ -174,7 +215,7 @@ void make_move(Board& board, UndoRecord& undo, int move) {
         board.fifty_count = 0;
     }
 
-    // 10. The piece itself; a promoted piece takes the pawn's list position.
+    // 11. The piece itself; a promoted piece takes the pawn's list position.
     if (move_is_promotion(move)) {
         const int i = board.list_index[from];
         take_piece(board, from, piece, true);
@@ -183,11 +224,6 @@ void make_move(Board& board, UndoRecord& undo, int move) {
         shift_piece(board, from, to, piece, true);
     }
 
-    // 11. Castling: the rook follows.
-    if (move_is_castle(move)) {
-        const Castling& r = castling_by_king_to(to);
-        shift_piece(board, r.rook_from, r.rook_to, ROOK_FLAG | mover, true);
-    }
     // A king taken (tests make every pseudo-legal move of positions where the
     // side not to move stands in check) leaves a board without one.
     KORVEL_INVARIANT(board_is_consistent(board) || (undo.captured && (undo.captured_piece & KING_FLAG)));
@@ -200,17 +236,8 @@ void unmake_move(Board& board, int move, const UndoRecord& undo) {
     const int mover = undo.side;
 
     if (move_is_castle(move)) {
-        const Castling& r = castling_by_king_to(to);
-        const int i = board.list_index[r.rook_to];
-        board.squares[r.rook_to] = EMPTY;
-        board.list_index[r.rook_to] = NO_LIST_INDEX;
-        board.squares[r.rook_from] = static_cast<std::uint8_t>(ROOK_FLAG | mover);
-        board.list_index[r.rook_from] = static_cast<std::uint8_t>(i);
-        board.piece_list[i] = static_cast<std::uint8_t>(r.rook_from);
-        board.slider_squares[mover] ^= bit64(SQUARE_TO_64[r.rook_from]) | bit64(SQUARE_TO_64[r.rook_to]);
-    }
-
-    if (move_is_promotion(move)) {
+        uncastle_pieces(board, board.castlings[castling_index(from, to)], mover);
+    } else if (move_is_promotion(move)) {
         const int i = board.list_index[to];
         take_piece(board, to, piece, false);
         put_piece(board, PAWN_OF_COLOUR[mover], from, i, false);

@@ -23,11 +23,6 @@ struct UndoRecord {
     std::uint64_t material_key;
 };
 
-// A move keeps only the rights present in the masks of both its squares.
-extern std::array<std::uint8_t, BOARD_CELLS> CASTLE_MASK;
-
-void init_castle_masks();
-
 // Precondition: the move is pseudo-legal in the position. Nothing is verified.
 void make_move(Board& board, UndoRecord& undo, int move);
 void unmake_move(Board& board, int move, const UndoRecord& undo);

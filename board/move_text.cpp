@@ -51,8 +51,10 @@ int move_from_token(const char* text, int length, const Board& board) {
         } else if (distance == DOUBLE_STEP_DISTANCE) {
             move |= MOVE_DOUBLE_STEP;
         }
-    } else if ((piece & KING_FLAG) && distance == CASTLE_DISTANCE) {
-        move |= MOVE_CASTLE;
+    } else if (piece & KING_FLAG) {
+        // Chess960 castling is written as the king taking its own rook.
+        if (board.chess960 ? board.squares[to] == (ROOK_FLAG | (piece & 3)) : distance == CASTLE_DISTANCE)
+            move |= MOVE_CASTLE;
     }
     return move;
 }

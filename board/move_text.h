@@ -7,7 +7,9 @@ struct Board;
 
 // The move a token of exactly length characters names in the position (4, or
 // 5 with a lower-case promotion letter), its flags read from the board, or
-// MOVE_NONE when the text is no move. Legality is not tested.
+// MOVE_NONE when the text is no move. Legality is not tested. On a Chess960
+// board a king move onto its own rook is castling, on any other a king move
+// of two files.
 int move_from_token(const char* text, int length, const Board& board);
 // The same for a 0-terminated text; at most 5 characters are read.
 int move_from_text(const char* text, const Board& board);

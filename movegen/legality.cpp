@@ -28,7 +28,10 @@ bool pseudo_move_legal(Board& board, int move, const AttackInfo& info) {
     const int from = move_from_square(move);
     const int to = move_to_square(move);
     const int piece = board.squares[from];
-    if (piece & KING_FLAG) return !square_is_attacked(board, board.side ^ 3, to);
+    // A Chess960 castling, whose target is the own rook, was tested whole when
+    // it was generated.
+    if (piece & KING_FLAG)
+        return (move_is_castle(move) && board.chess960) || !square_is_attacked(board, board.side ^ 3, to);
 
     const int king = info.king_square;
     const int d = DELTA_INC(from - king);

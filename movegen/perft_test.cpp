@@ -17,9 +17,12 @@ namespace {
 // whole board) make each node many times slower.
 #if defined(KORVEL_SANITIZED) || defined(KORVEL_ASSERT)
 constexpr std::uint64_t PERFT_NODE_BUDGET = 1'000'000;
+constexpr std::uint64_t CHESS960_NODE_BUDGET = 1'000'000;
 constexpr int AGREEMENT_DEPTH = 2;
 #else
 constexpr std::uint64_t PERFT_NODE_BUDGET = 5'000'000;
+// Every Chess960 start position of the suite to depth 5.
+constexpr std::uint64_t CHESS960_NODE_BUDGET = 6'000'000;
 constexpr int AGREEMENT_DEPTH = 3;
 #endif
 
@@ -30,6 +33,21 @@ TEST(Perft, SuiteMatchesPublishedCounts) {
         auto board = board_of(c.fen.c_str());
         const Board before = *board;
         for (std::size_t d = 1; d <= c.counts.size() && c.counts[d - 1] <= PERFT_NODE_BUDGET; d++) {
+            EXPECT_EQ(perft(*board, static_cast<int>(d)), c.counts[d - 1]) << c.fen << " depth " << d;
+        }
+        EXPECT_TRUE(same_board(before, *board)) << c.fen;
+    }
+}
+
+// Chess960 start positions by number, random games from them and castlings
+// only Chess960 has, against stockfish's counts; unmake restores each board.
+TEST(Perft, Chess960SuiteMatchesStockfish) {
+    const auto suite = read_perft_suite("movegen/perft960_suite.epd");
+    ASSERT_GE(suite.size(), 80u);
+    for (const PerftCase& c : suite) {
+        auto board = board_of(c.fen.c_str(), true);
+        const Board before = *board;
+        for (std::size_t d = 1; d <= c.counts.size() && c.counts[d - 1] <= CHESS960_NODE_BUDGET; d++) {
             EXPECT_EQ(perft(*board, static_cast<int>(d)), c.counts[d - 1]) << c.fen << " depth " << d;
         }
         EXPECT_TRUE(same_board(before, *board)) << c.fen;
@@ -72,8 +90,10 @@ bool checks_after(Board& board, int move, bool king_counts) {
     return check;
 }
 
+// A Chess960 castling lands on the own rook and is no capture.
 bool is_capture_or_promotion(const Board& board, int move) {
-    return board.squares[move_to_square(move)] != EMPTY || move_is_promotion(move) || move_is_en_passant(move);
+    return (board.squares[move_to_square(move)] != EMPTY && !move_is_castle(move)) || move_is_promotion(move) ||
+           move_is_en_passant(move);
 }
 
 struct AgreementStats {
@@ -185,6 +205,18 @@ TEST(Perft, GeneratorsAgreeWithMakingAtEveryNode) {
     // agreement to mean something.
     EXPECT_GT(stats.in_check, 100u);
     EXPECT_GT(stats.quiet_checks, 1000u);
+}
+
+TEST(Perft, GeneratorsAgreeWithMakingAtEveryChess960Node) {
+    AgreementStats stats;
+    for (const PerftCase& c : read_perft_suite("movegen/perft960_suite.epd")) {
+        auto board = board_of(c.fen.c_str(), true);
+        walk(*board, AGREEMENT_DEPTH - 1, c.fen + " moves", stats);
+        if (HasFailure()) break;
+    }
+    // A ply less than the standard suite: the Chess960 suite is five times as long.
+    EXPECT_GT(stats.in_check, AGREEMENT_DEPTH > 2 ? 100u : 20u);
+    EXPECT_GT(stats.quiet_checks, AGREEMENT_DEPTH > 2 ? 1000u : 200u);
 }
 
 }  // namespace

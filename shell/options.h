@@ -72,6 +72,8 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
     {"Modern Network", OptionType::CHECK, "true", 0, 0, {}, false},
     // Modern's network file; empty or "<built-in>": the one built into the engine.
     {"EvalFile", OptionType::STRING, NETWORK_BUILTIN_NAME, 0, 0, {}, true},
+    // Chess960: castling fields of X-FEN and Shredder-FEN, castling as king takes rook.
+    {"UCI_Chess960", OptionType::CHECK, "false", 0, 0, {}, true},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 

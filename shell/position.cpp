@@ -7,6 +7,7 @@
 #include "board/make_move.h"
 #include "board/move_text.h"
 #include "movegen/legal_move.h"
+#include "shell/options.h"
 #include "shell/uci.h"
 
 bool play_move_text(Board& board, const char* token, int length) {
@@ -39,6 +40,8 @@ void play_moves(Board& board, const char* text) {
 }
 
 void position_command(Board& game_board, const char* line) {
+    // Read here, where a FEN is set up: the board keeps its castling rules.
+    const bool chess960 = option_bool("UCI_Chess960");
     const char* fen = std::strstr(line, "fen ");
     const char* moves = std::strstr(line, "moves ");
     if (fen != nullptr) {
@@ -46,9 +49,9 @@ void position_command(Board& game_board, const char* line) {
         // The FEN ends before the blank in front of "moves ".
         const char* end = moves != nullptr ? moves - 1 : start + std::strlen(start);
         const int length = end > start ? static_cast<int>(end - start) : 0;
-        board_from_game_fen(game_board, start, length);
+        board_from_game_fen(game_board, start, length, chess960);
     } else {
-        board_from_fen(game_board, START_FEN);
+        board_from_fen(game_board, START_FEN, chess960);
     }
     if (moves != nullptr) play_moves(game_board, moves + 6);
 }

@@ -13,6 +13,7 @@
 #include "board/make_move.h"
 #include "board/move_text.h"
 #include "eval/pst.h"
+#include "shell/options.h"
 #include "testing/board_support.h"
 #include "testing/test_environment.h"
 
@@ -60,6 +61,32 @@ TEST_F(PositionCommand, FenEndsBeforeMoves) {
 
     position_command(game_board, "position fen 4k3/8/8/8/8/8/8/4K2R b K - 7 40");
     EXPECT_TRUE(same_board(game_board, played("4k3/8/8/8/8/8/8/4K2R b K - 7 40", {})));
+}
+
+// With UCI_Chess960 the FEN's castling field is read as Chess960's and
+// castling is king takes own rook; switched off again, as before.
+TEST_F(PositionCommand, Chess960OptionSetsTheCastlingRules) {
+    char on[] = "setoption name UCI_Chess960 value true";
+    setoption_command(on);
+    position_command(game_board, "position fen rk4r1/8/8/8/8/8/8/RK4R1 w GAga - 0 1 moves b1a1 b8g8");
+    static Board expected;
+    board_from_fen(expected, "rk4r1/8/8/8/8/8/8/RK4R1 w GAga - 0 1", true);
+    UndoRecord undo;
+    make_move(expected, undo, mv("b1", "a1", MOVE_CASTLE));
+    EXPECT_TRUE(same_board(game_board, expected));  // b8g8 is no castling: d8 is attacked
+    EXPECT_EQ(game_board.squares[sq("c1")], WHITE_KING);
+    EXPECT_EQ(game_board.squares[sq("d1")], WHITE_ROOK);
+    position_command(game_board, "position startpos moves g1f3 g8f6 g2g3 g7g6 f1g2 f8g7 e1h1 e8h8");
+    EXPECT_EQ(game_board.squares[sq("g1")], WHITE_KING);
+    EXPECT_EQ(game_board.squares[sq("g8")], BLACK_KING);
+    EXPECT_TRUE(game_board.chess960);
+
+    char off[] = "setoption name UCI_Chess960 value false";
+    setoption_command(off);
+    position_command(game_board, "position startpos moves g1f3 g8f6 g2g3 g7g6 f1g2 f8g7 e1g1 e8g8");
+    EXPECT_EQ(game_board.squares[sq("g1")], WHITE_KING);
+    EXPECT_EQ(game_board.squares[sq("g8")], BLACK_KING);
+    EXPECT_FALSE(game_board.chess960);
 }
 
 TEST_F(PositionCommand, BadFenIsFatal) {

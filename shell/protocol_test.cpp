@@ -45,6 +45,7 @@ const std::string DEFAULT_UCI_REPLY =
     "option name Book Best Move type check default false\n"
     "option name Move Overhead type spin default 50 min 0 max 5000\n"
     "option name EvalFile type string default <built-in>\n"
+    "option name UCI_Chess960 type check default false\n"
     "uciok\n";
 
 // The "uci" reply with some of its lines replaced (whole lines, old -> new).

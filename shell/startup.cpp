@@ -12,7 +12,6 @@ void init_engine_tables() {
     init_square_tables();
     init_piece_index();
     init_attack_tables();
-    init_castle_masks();
     init_piece_square_tables();
     init_castle_keys();
 }

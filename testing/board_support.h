@@ -16,9 +16,9 @@ inline int sq(const char* text) { return square_at(text[0] - 'a', text[1] - '1')
 inline int mv(const char* from, const char* to, int flags = 0) { return make_move_code(sq(from), sq(to), flags); }
 
 // Boards are large (the key history); tests keep them on the heap.
-inline std::unique_ptr<Board> board_of(const char* fen) {
+inline std::unique_ptr<Board> board_of(const char* fen, bool chess960 = false) {
     auto board = std::make_unique<Board>();
-    board_from_fen(*board, fen);
+    board_from_fen(*board, fen, chess960);
     return board;
 }
 

@@ -38,9 +38,11 @@ struct PerftCase {
     std::vector<std::uint64_t> counts;  // counts[d - 1] for depth d
 };
 
-inline std::vector<PerftCase> read_perft_suite() {
+// A suite file of the source tree: "<FEN> ;D1 n ;D2 n ...", lines without
+// counts skipped.
+inline std::vector<PerftCase> read_perft_suite(const char* file = "movegen/perft_suite.epd") {
     std::vector<PerftCase> cases;
-    std::ifstream in(std::string(KORVEL_SOURCE_DIR) + "/movegen/perft_suite.epd");
+    std::ifstream in(std::string(KORVEL_SOURCE_DIR) + "/" + file);
     std::string line;
     while (std::getline(in, line)) {
         const auto semicolon = line.find(';');

@@ -38,7 +38,8 @@ const char USAGE[] =
     "                         [hidden.NAME=VALUE]...\n"
     "                         -engine cmd=PROGRAM ...\n"
     "         [-tc 10+0.1 | -tc movetime=MS | -tc depth=N | -tc nodes=N] [-games N] [-concurrency N]\n"
-    "         [-openings FILE] [-seed N] [-random-plies N] [-noswap] [-pgn FILE] [-event TEXT]\n"
+    "         [-openings FILE] [-chess960 | -variant fischerandom] [-seed N] [-random-plies N] [-noswap]\n"
+    "         [-pgn FILE] [-event TEXT]\n"
     "         [-margin MS] [-stall MS] [-report N]\n"
     "         [-sprt elo0=0 elo1=10 alpha=0.05 beta=0.05]\n"
     "         [-resign movecount=3 score=600] [-draw movenumber=40 movecount=8 score=10]\n";
@@ -174,7 +175,7 @@ std::string pair_start(const MatchSettings& settings, const std::vector<std::str
     const std::string& fen = openings[order[pair % static_cast<int>(order.size())]];
     if (settings.random_plies == 0) return fen;
     Referee referee;
-    referee_start(referee, fen);
+    referee_start(referee, fen, settings.game.chess960);
     std::mt19937_64 random(settings.seed * 1000003ULL + static_cast<unsigned>(pair));
     for (int ply = 0; ply < settings.random_plies; ply++) {
         MoveList legal;
@@ -292,6 +293,7 @@ void worker(const MatchSettings& settings, const std::vector<std::string>& openi
 
 bool parse_match_arguments(int argc, char** argv, MatchSettings& settings, std::string* error) {
     int engine_count = 0;
+    bool openings_given = false;
     const long hardware = sysconf(_SC_NPROCESSORS_ONLN);
     settings.concurrency = hardware > 1 ? static_cast<int>(hardware) - 1 : 1;
     settings.openings_path = access("tool/openings.epd", R_OK) == 0 ? "tool/openings.epd" : KORVEL_DEFAULT_OPENINGS;
@@ -338,8 +340,15 @@ bool parse_match_arguments(int argc, char** argv, MatchSettings& settings, std::
                 return false;
             }
             if (flag == "-openings") settings.openings_path = text;
+            if (flag == "-openings") openings_given = true;
             if (flag == "-pgn") settings.pgn_path = text;
             if (flag == "-event") settings.event = text;
+        } else if (flag == "-chess960" || flag == "-variant") {
+            if (flag == "-variant" && (!value(text) || (text != "fischerandom" && text != "chess960"))) {
+                *error = "-variant takes fischerandom (or chess960)";
+                return false;
+            }
+            settings.game.chess960 = true;
         } else if (flag == "-noswap") {
             settings.swap_colours = false;
         } else if (flag == "-sprt" || flag == "-resign" || flag == "-draw") {
@@ -397,6 +406,12 @@ bool parse_match_arguments(int argc, char** argv, MatchSettings& settings, std::
         *error = "give two engines (-engine cmd=...)";
         return false;
     }
+    if (settings.game.chess960) {
+        // Both engines must list the option: one that cannot play Chess960 stops the match.
+        for (EngineSpec& engine : settings.engines) engine.options.emplace_back("UCI_Chess960", "true");
+        // Without a file, the 960 start positions by number.
+        if (!openings_given) settings.openings_path.clear();
+    }
     return true;
 }
 
@@ -436,7 +451,9 @@ std::string match_report(const std::string& first, const std::string& second, co
 int run_match(const MatchSettings& settings) {
     std::vector<std::string> openings;
     std::string error;
-    if (!load_openings(settings.openings_path, openings, &error)) {
+    if (settings.openings_path.empty()) {
+        for (int n = 0; n < CHESS960_POSITIONS; n++) openings.push_back(chess960_start_fen(n));
+    } else if (!load_openings(settings.openings_path, openings, &error, settings.game.chess960)) {
         std::fprintf(stderr, "match: %s\n", error.c_str());
         return 1;
     }
@@ -469,7 +486,8 @@ int run_match(const MatchSettings& settings) {
     if (control != time_control_text(engine_control(settings, 1)))
         control += " against " + time_control_text(engine_control(settings, 1));
     std::printf("Match %s vs %s: %d games at %s, %zu openings from %s, %d at a time\n", state.names[0].c_str(),
-                state.names[1].c_str(), total, control.c_str(), openings.size(), settings.openings_path.c_str(),
+                state.names[1].c_str(), total, control.c_str(), openings.size(),
+                settings.openings_path.empty() ? "the Chess960 start positions" : settings.openings_path.c_str(),
                 settings.concurrency);
     warn_if_overloaded("at the start");
     std::fflush(stdout);

@@ -176,8 +176,9 @@ GameRecord play_game(UciEngine& white, UciEngine& black, const std::string& fen,
     game.white = uci_display_name(white);
     game.black = uci_display_name(black);
     game.start_fen = fen;
+    game.chess960 = settings.chess960;
     Referee referee;
-    if (!referee_start(referee, fen)) {
+    if (!referee_start(referee, fen, settings.chess960)) {
         finish(game, GameResult::DRAW, Termination::NO_START, "Not a playable start position");
         return game;
     }

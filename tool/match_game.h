@@ -52,6 +52,7 @@ struct GameSettings {
     long long margin_ms = 50;    // think time past the clock forgiven as process and pipe latency
     long long stall_ms = 60000;  // the longest wait for a move under depth or node controls
     Adjudication adjudication;
+    bool chess960 = false;  // start positions and castling of Chess960
 };
 
 enum class Termination {
@@ -78,6 +79,7 @@ struct PlayedMove {
 struct GameRecord {
     std::string white, black;  // names
     std::string start_fen;
+    bool chess960 = false;
     int start_fullmove = 1;
     std::vector<PlayedMove> moves;
     GameResult result = GameResult::DRAW;

@@ -130,6 +130,36 @@ TEST(Match, ShortMatchOfTwoKorvelConfigurations) {
     rmdir(dir.c_str());
 }
 
+// Chess960 games: both engines told, the start positions by number, every
+// move (castling as king takes rook) legal under the referee's Chess960 rules.
+TEST(Match, Chess960GamesReplayUnderChess960Rules) {
+    const std::string dir = temp_dir();
+    const std::string pgn = dir + "/games.pgn";
+    const CommandRun match = run(std::string(KORVEL_TOOL_BINARY) + " match -engine cmd=" + KORVEL_BINARY +
+                                 " name=A -engine cmd=" + KORVEL_BINARY +
+                                 " name=B -chess960 -tc depth=3 -games 6 -seed 5 -concurrency 2 -report 0 -pgn " + pgn);
+    ASSERT_EQ(match.status, 0) << match.output;
+    EXPECT_NE(match.output.find("from the Chess960 start positions"), std::string::npos) << match.output;
+    EXPECT_NE(match.output.find("A: 0 lost on time, 0 illegal moves, 0 crashes"), std::string::npos) << match.output;
+    EXPECT_NE(match.output.find("B: 0 lost on time, 0 illegal moves, 0 crashes"), std::string::npos) << match.output;
+    const std::vector<PgnGame> games = read_all(pgn);
+    ASSERT_EQ(games.size(), 6u);
+    for (const PgnGame& game : games) {
+        EXPECT_EQ(pgn_tag(game, "Variant"), "chess960");
+        auto referee = std::make_unique<Referee>();
+        ASSERT_TRUE(referee_start(*referee, pgn_tag(game, "FEN"), true));
+        for (const std::string& san : game.moves) {
+            const int move = move_from_san(referee->board, san);
+            ASSERT_NE(move, 0) << san;
+            char text[8];
+            move_to_text(move, text, sizeof text);
+            ASSERT_TRUE(referee_play(*referee, text, nullptr)) << san;
+        }
+    }
+    std::remove(pgn.c_str());
+    rmdir(dir.c_str());
+}
+
 TEST(Match, EngineThatCrashesIsStartedAfreshForTheNextGame) {
     // A stand-in that dies at its first "go"; started again, it is Korvel.
     const std::string dir = temp_dir();
@@ -169,6 +199,7 @@ TEST(Match, BadArgumentsAreRefused) {
              " match -engine cmd=" + korvel + " -engine cmd=" + korvel + " -games 0",
              " match -engine cmd=" + korvel + " -engine cmd=" + korvel + " -sprt elo0=5 elo1=0",
              " match -engine cmd=" + korvel + " -engine colour=red",
+             " match -engine cmd=" + korvel + " -engine cmd=" + korvel + " -variant crazyhouse",
          }) {
         const CommandRun r = run(tool + arguments);
         EXPECT_EQ(WEXITSTATUS(r.status), 2) << arguments << "\n" << r.output;

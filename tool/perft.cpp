@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "board/board.h"
 #include "board/make_move.h"
@@ -23,8 +24,14 @@ Board perft_board;
 }  // namespace
 
 int tool_perft(int argc, char** argv) {
+    // "--960" first: the position is Chess960's, castling written as king takes rook.
+    const bool chess960 = argc > 0 && std::strcmp(argv[0], "--960") == 0;
+    if (chess960) {
+        argc--;
+        argv++;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: korvel-tool perft \"<FEN>|startpos\" <depth>\n");
+        std::fprintf(stderr, "usage: korvel-tool perft [--960] \"<FEN>|startpos\" <depth>\n");
         return 2;
     }
     char* end = nullptr;
@@ -33,7 +40,7 @@ int tool_perft(int argc, char** argv) {
         std::fprintf(stderr, "korvel-tool perft: depth must be 1..%d\n", MAX_PERFT_DEPTH);
         return 2;
     }
-    tool_board_from_arg(perft_board, argv[0]);
+    tool_board_from_arg(perft_board, argv[0], chess960);
 
     MoveList root;
     perft_legal_moves(perft_board, root);

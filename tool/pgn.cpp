@@ -73,6 +73,7 @@ std::string game_to_pgn(const GameRecord& game, const PgnTags& tags) {
     tag("White", game.white);
     tag("Black", game.black);
     tag("Result", result_text(game.result));
+    if (game.chess960) tag("Variant", "chess960");
     tag("FEN", game.start_fen);
     tag("SetUp", "1");
     tag("TimeControl", tags.time_control);

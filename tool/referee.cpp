@@ -47,13 +47,16 @@ bool is_number(const std::string& s) {
 
 }  // namespace
 
-bool fen_is_playable(const std::string& fen) {
+bool fen_is_playable(const std::string& fen, bool chess960) {
     // The fields board_from_fen would stop the process on are checked first.
     std::istringstream in(fen);
     std::string placement, side, castle, ep, fifty, move;
     if (!(in >> placement >> side >> castle >> ep)) return false;
     if (!is_placement(placement) || (side != "w" && side != "b")) return false;
-    if (castle != "-") {
+    if (chess960 && castle != "-") {
+        // X-FEN and Shredder-FEN letters, in any order.
+        if (castle.find_first_not_of("KQkqABCDEFGHabcdefgh") != std::string::npos) return false;
+    } else if (castle != "-") {
         // The letters in this order, each at most once.
         std::size_t at = 0;
         for (char c : castle) {
@@ -69,13 +72,13 @@ bool fen_is_playable(const std::string& fen) {
         if (std::isalpha(static_cast<unsigned char>(c))) pieces[std::isupper(static_cast<unsigned char>(c)) ? 1 : 0]++;
     if (pieces[0] > 16 || pieces[1] > 16) return false;
     Board board;
-    board_from_fen(board, fen.c_str());
+    board_from_fen(board, fen.c_str(), chess960);
     return !square_is_attacked(board, board.side, king_square(board, board.side ^ 3));
 }
 
-bool referee_start(Referee& referee, const std::string& fen) {
-    if (!fen_is_playable(fen)) return false;
-    board_from_fen(referee.board, fen.c_str());
+bool referee_start(Referee& referee, const std::string& fen, bool chess960) {
+    if (!fen_is_playable(fen, chess960)) return false;
+    board_from_fen(referee.board, fen.c_str(), chess960);
     referee.start_fen = fen;
     std::istringstream in(fen);
     std::string field;

@@ -19,7 +19,8 @@ struct Referee {
 
 // Sets up the start position of a game. False when the text is no FEN the
 // engine can hold or the side that has just moved is in check.
-bool referee_start(Referee& referee, const std::string& fen);
+// With chess960, the castling field and the castling moves of Chess960.
+bool referee_start(Referee& referee, const std::string& fen, bool chess960 = false);
 // Plays a move token if it is a legal move in coordinate notation; its SAN
 // goes to *san. False (nothing changed) for any other token.
 bool referee_play(Referee& referee, const std::string& token, std::string* san);
@@ -35,4 +36,4 @@ bool has_more_than_king(const Board& board, int colour);
 // Whether FEN text is one the engine reads without complaint and that can
 // arise in a game; for texts from files, which board_from_fen would reject by
 // ending the process.
-bool fen_is_playable(const std::string& fen);
+bool fen_is_playable(const std::string& fen, bool chess960 = false);

@@ -261,6 +261,31 @@ TEST(Openings, RepositorySetIsLegalDistinctAndBalancedLooking) {
     }
 }
 
+// The standard numbering: 518 is chess, the first and last as published;
+// every number a different legal start with bishops on both colours and the
+// king between its rooks, all four rights held under the Chess960 rules.
+TEST(Openings, Chess960StartPositionsByNumber) {
+    EXPECT_EQ(chess960_start_fen(518), START_FEN);
+    EXPECT_EQ(chess960_start_fen(0), "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1");
+    EXPECT_EQ(chess960_start_fen(959), "rkrnnqbb/pppppppp/8/8/8/8/PPPPPPPP/RKRNNQBB w KQkq - 0 1");
+    std::set<std::string> seen;
+    auto board = std::make_unique<Board>();
+    for (int n = 0; n < CHESS960_POSITIONS; n++) {
+        const std::string fen = chess960_start_fen(n);
+        seen.insert(fen);
+        ASSERT_TRUE(fen_is_playable(fen, true)) << fen;
+        board_from_fen(*board, fen.c_str(), true);
+        EXPECT_EQ(board->castle_rights, 15) << fen;
+        const std::string rank = fen.substr(fen.rfind('/') + 1, 8);
+        EXPECT_EQ((rank.find('B') + rank.rfind('B')) % 2, 1u) << fen;
+        EXPECT_TRUE(rank.find('R') < rank.find('K') && rank.find('K') < rank.rfind('R')) << fen;
+    }
+    EXPECT_EQ(seen.size(), 960u);
+    // Standard reading still refuses a Shredder field, the Chess960 reading takes it.
+    EXPECT_FALSE(fen_is_playable("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1"));
+    EXPECT_TRUE(fen_is_playable("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", true));
+}
+
 TEST(Openings, LineFormats) {
     EXPECT_EQ(opening_line_fen("# a comment"), "");
     EXPECT_EQ(opening_line_fen("   "), "");
