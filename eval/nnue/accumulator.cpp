@@ -30,6 +30,19 @@ Feature feature_of(int piece, int square) {
 void delta_of_move(const Board& after, int move, const UndoRecord& undo, FeatureDelta& delta) {
     const int from = move_from_square(move);
     const int to = move_to_square(move);
+    delta.removed_count = 2;
+    delta.added_count = 2;
+    // A castling's target is the rook's square on a Chess960 board, so both
+    // pieces come from the board's own table.
+    if (move_is_castle(move)) {
+        const Castling& c = after.castlings[castling_index(from, to)];
+        const int king = KING_FLAG | undo.side, rook = ROOK_FLAG | undo.side;
+        delta.removed[0] = feature_of(king, c.king_from);
+        delta.added[0] = feature_of(king, c.king_to);
+        delta.removed[1] = feature_of(rook, c.rook_from);
+        delta.added[1] = feature_of(rook, c.rook_to);
+        return;
+    }
     const int now = after.squares[to];
     const int before = move_is_promotion(move) ? PAWN_OF_COLOUR[undo.side] : now;
     delta.removed[0] = feature_of(before, from);
@@ -37,12 +50,6 @@ void delta_of_move(const Board& after, int move, const UndoRecord& undo, Feature
     delta.removed_count = 1;
     delta.added_count = 1;
     if (undo.captured) delta.removed[delta.removed_count++] = feature_of(undo.captured_piece, undo.capture_square);
-    if (move_is_castle(move)) {
-        const Castling& c = castling_by_king_to(to);
-        const int rook = ROOK_FLAG | undo.side;
-        delta.removed[delta.removed_count++] = feature_of(rook, c.rook_from);
-        delta.added[delta.added_count++] = feature_of(rook, c.rook_to);
-    }
 }
 
 namespace {

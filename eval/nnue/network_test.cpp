@@ -56,8 +56,8 @@ void note(Coverage& seen, const Board& before, int move) {
     const int from = move_from_square(move), to = move_to_square(move);
     const int mover = PIECE_TO_INDEX[before.squares[from]] >> 1;
     if (move_is_castle(move)) {
-        const Castling& c = castling_by_king_to(to);
-        seen.castles[&c - CASTLINGS.data()]++;
+        seen.castles[castling_index(from, to)]++;
+        return;  // a Chess960 castling's target holds the own rook, which is no capture
     }
     if (move_is_en_passant(move)) seen.en_passant++;
     if (move_is_promotion(move)) {
@@ -77,6 +77,14 @@ bool special(const Board& board, int move) {
 // move (and null move) one stack is read at once and another only now and
 // then (so its entries are computed several plies at a time, from entries
 // that earlier siblings overwrote), and both must equal the sums from scratch.
+// Chess960 boards, where a castling is written as the king taking its own
+// rook and either piece may land on the other's square.
+const char* const CHESS960_FENS[] = {
+    "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9",
+    "1r2k1r1/pbppnp1p/1b3P2/8/Q7/B1PB1q2/2R3PP/2K1R3 w Gb - 0 1",
+    "rkr5/8/8/8/8/8/8/RKR5 w CAca - 0 1",
+};
+
 TEST(NetworkAccumulator, IncrementalEqualsFromScratchAlongRandomWalks) {
     const std::unique_ptr<Network> wide = random_network(7, 3000, 127);
     const Network* nets[] = {&builtin_network(), wide.get()};
@@ -92,8 +100,11 @@ TEST(NetworkAccumulator, IncrementalEqualsFromScratchAlongRandomWalks) {
     const int steps = 1500;
 #endif
     for (const Network* net : nets) {
-        for (const char* fen : PLAYOUT_FENS) {
-            board_from_fen(*board, fen);
+        std::vector<std::pair<const char*, bool>> starts;
+        for (const char* fen : PLAYOUT_FENS) starts.push_back({fen, false});
+        for (const char* fen : CHESS960_FENS) starts.push_back({fen, true});
+        for (const auto& [fen, chess960] : starts) {
+            board_from_fen(*board, fen, chess960);
             stack_set_root(*eager, *net, *board, 0);
             stack_set_root(*lazy, *net, *board, 0);
             int moves[STACK_SIZE];
