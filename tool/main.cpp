@@ -26,6 +26,10 @@ constexpr Subcommand SUBCOMMANDS[] = {
     {"match", tool_match, "-engine ... -engine ... [settings]", "games between two UCI engines"},
     {"tunedata", tool_tunedata, "[-skip plies] FILE.pgn...", "positions of games with results"},
     {"suite", tool_suite, "FILE.epd [--movetime MS] [classic|modern]", "test suite of best-move positions"},
+    {"train", tool_train, "<data...> --output FILE [--epochs N]...", "train the network on self-play records"},
+    {"net-check", tool_net_check, "<net> <data> [N] [--float FILE]", "float against integer network values"},
+    {"datastats", tool_datastats, "<data files...>", "counts, results and scores of records"},
+    {"synthdata", tool_synthdata, "<output> <positions> [seed]", "random-play records scored by material"},
 };
 
 int usage() {
