@@ -50,6 +50,8 @@ int tool_train(int argc, char** argv) {
             settings.learning_rate = std::atof(argv[++i]);
         else if (std::strcmp(a, "--final-lr") == 0 && has_value)
             settings.final_rate_fraction = std::atof(argv[++i]);
+        else if (std::strcmp(a, "--quantised-epochs") == 0 && has_value)
+            settings.quantised_epochs = std::atoi(argv[++i]);
         else if (std::strcmp(a, "--wdl") == 0 && has_value)
             settings.wdl = std::atof(argv[++i]);
         else if (std::strcmp(a, "--threads") == 0 && has_value)

@@ -6,6 +6,7 @@
 // as they are used.
 #include "tool/nnue/trainer.h"
 
+#include <atomic>
 #include <barrier>
 #include <cmath>
 #include <cstring>
@@ -23,6 +24,8 @@ constexpr double ADAM_BETA1 = 0.9;
 constexpr double ADAM_BETA2 = 0.999;
 constexpr double ADAM_EPSILON = 1e-8;
 constexpr float OUTPUT_TO_LOSS = SCALE / LOSS_SCALE_CP;  // the output's unit in the sigmoid's units
+constexpr std::size_t SAMPLE_CHUNK = 64;                 // positions a thread takes at a time
+constexpr int UPDATE_SLICE = 4096;                       // parameters a thread updates at a time
 constexpr int LANES = 16;                                // partial sums of the output's dot product
 static_assert(HIDDEN % LANES == 0);
 
@@ -32,6 +35,18 @@ struct Sample {
     int bucket;
     float target;
 };
+
+// The scale of a parameter in the file, by its place in the flat array.
+double stored_scale(int index) {
+    return index < layout::OUTPUT_WEIGHTS ? QA : (index < layout::OUTPUT_BIASES ? QB : double(QA) * QB);
+}
+
+// A parameter as the file stores it and as the trainer reads it back.
+std::int32_t stored_integer(float w, int index) {
+    return static_cast<std::int32_t>(std::llround(static_cast<double>(w) * stored_scale(index)));
+}
+float stored_float(std::int32_t q, int index) { return static_cast<float>(q / stored_scale(index)); }
+float as_stored(float w, int index) { return stored_float(stored_integer(w, index), index); }
 
 float sigmoid(float x) { return 1.0f / (1.0f + std::exp(-x)); }
 
@@ -174,17 +189,18 @@ FloatNetwork float_network_random(std::uint64_t seed) {
 
 QuantisedNetwork quantise_network(const FloatNetwork& net) {
     QuantisedNetwork q = quantised_network_zero();
-    auto to16 = [](double x) {
-        const double r = std::round(x);
-        return static_cast<std::int16_t>(r < -32767 ? -32767 : (r > 32767 ? 32767 : r));
-    };
-    for (int i = 0; i < INPUTS * HIDDEN; i++) q.feature_weights[i] = to16(net.params[layout::FEATURE_WEIGHTS + i] * QA);
-    for (int i = 0; i < HIDDEN; i++) q.feature_biases[i] = to16(net.params[layout::FEATURE_BIASES + i] * QA);
+    // Every weight is within its limit, so each fits its field.
+    for (int i = 0; i < INPUTS * HIDDEN; i++)
+        q.feature_weights[i] = static_cast<std::int16_t>(
+            stored_integer(net.params[layout::FEATURE_WEIGHTS + i], layout::FEATURE_WEIGHTS + i));
+    for (int i = 0; i < HIDDEN; i++)
+        q.feature_biases[i] = static_cast<std::int16_t>(
+            stored_integer(net.params[layout::FEATURE_BIASES + i], layout::FEATURE_BIASES + i));
     for (int i = 0; i < OUTPUT_BUCKETS * 2 * HIDDEN; i++)
-        q.output_weights[i] = to16(net.params[layout::OUTPUT_WEIGHTS + i] * QB);
+        q.output_weights[i] = static_cast<std::int16_t>(
+            stored_integer(net.params[layout::OUTPUT_WEIGHTS + i], layout::OUTPUT_WEIGHTS + i));
     for (int i = 0; i < OUTPUT_BUCKETS; i++)
-        q.output_biases[i] = static_cast<std::int32_t>(
-            std::llround(static_cast<double>(net.params[layout::OUTPUT_BIASES + i]) * QA * QB));
+        q.output_biases[i] = stored_integer(net.params[layout::OUTPUT_BIASES + i], layout::OUTPUT_BIASES + i);
     return q;
 }
 
@@ -192,12 +208,13 @@ FloatNetwork dequantise_network(const QuantisedNetwork& q) {
     FloatNetwork net;
     net.params.assign(layout::SIZE, 0.0f);
     for (int i = 0; i < INPUTS * HIDDEN; i++)
-        net.params[layout::FEATURE_WEIGHTS + i] = q.feature_weights[i] / float(QA);
-    for (int i = 0; i < HIDDEN; i++) net.params[layout::FEATURE_BIASES + i] = q.feature_biases[i] / float(QA);
+        net.params[layout::FEATURE_WEIGHTS + i] = stored_float(q.feature_weights[i], layout::FEATURE_WEIGHTS + i);
+    for (int i = 0; i < HIDDEN; i++)
+        net.params[layout::FEATURE_BIASES + i] = stored_float(q.feature_biases[i], layout::FEATURE_BIASES + i);
     for (int i = 0; i < OUTPUT_BUCKETS * 2 * HIDDEN; i++)
-        net.params[layout::OUTPUT_WEIGHTS + i] = q.output_weights[i] / float(QB);
+        net.params[layout::OUTPUT_WEIGHTS + i] = stored_float(q.output_weights[i], layout::OUTPUT_WEIGHTS + i);
     for (int i = 0; i < OUTPUT_BUCKETS; i++)
-        net.params[layout::OUTPUT_BIASES + i] = static_cast<float>(q.output_biases[i] / double(QA * QB));
+        net.params[layout::OUTPUT_BIASES + i] = stored_float(q.output_biases[i], layout::OUTPUT_BIASES + i);
     return net;
 }
 
@@ -205,6 +222,13 @@ float float_network_value(const FloatNetwork& net, const TrainingPosition& posit
     Sample s;
     decode(position, 0.0f, s);
     return forward_only(net.params.data(), s) * SCALE;
+}
+
+float network_sample_gradient(const FloatNetwork& net, const TrainingPosition& position, double wdl,
+                              std::vector<float>& grad) {
+    Sample s;
+    decode(position, static_cast<float>(wdl), s);
+    return train_sample(net.params.data(), grad.data(), s);
 }
 
 bool write_float_state(const std::string& path, const FloatNetwork& net, std::string& error) {
@@ -316,6 +340,7 @@ TrainResult train_network(const std::vector<TrainingPosition>& data, const Train
     result.best = net;
     std::vector<std::vector<float>> grads(threads, std::vector<float>(layout::SIZE, 0.0f));
     std::vector<float> moment1(layout::SIZE, 0.0f), moment2(layout::SIZE, 0.0f);
+    std::vector<float> model(layout::SIZE);  // the weights the positions see
     const std::size_t batches_per_epoch = (order.size() + batch - 1) / batch;
     const double total_steps = static_cast<double>(batches_per_epoch) * settings.epochs;
     std::uint64_t step = 0;
@@ -331,27 +356,41 @@ TrainResult train_network(const std::vector<TrainingPosition>& data, const Train
         const auto epoch_started = std::chrono::steady_clock::now();
         for (std::size_t i = order.size() - 1; i > 0; i--) std::swap(order[i], order[bounded_random(rng, i + 1)]);
 
-        std::barrier sync(threads);
+        // Quantisation-aware epochs: the positions see the weights as the file
+        // will hold them, and Adam moves the float weights behind them.
+        const bool quantised = epoch > settings.epochs - settings.quantised_epochs;
+        for (int i = 0; i < layout::SIZE; i++) model[i] = quantised ? as_stored(net.params[i], i) : net.params[i];
+
+        std::atomic<int> next_chunk{0}, next_slice{0};
+        auto reset = [&]() noexcept {
+            next_chunk.store(0, std::memory_order_relaxed);
+            next_slice.store(0, std::memory_order_relaxed);
+        };
+        std::barrier sync(threads, reset);
         std::vector<double> losses(threads, 0.0);
         const std::uint64_t first_step = step;
         auto worker = [&](int t) {
             double loss = 0;
             float* grad = grads[t].data();
             float* params = net.params.data();
-            // This thread's slice of the parameters, in whole cache lines.
-            const int lo = static_cast<int>((static_cast<long>(layout::SIZE) * t / threads) & ~15L);
-            const int hi = t == threads - 1
-                               ? layout::SIZE
-                               : static_cast<int>((static_cast<long>(layout::SIZE) * (t + 1) / threads) & ~15L);
-            std::vector<float> summed(hi - lo);
+            float* used = model.data();
+            std::vector<float> summed(UPDATE_SLICE);
             Sample s;
             for (std::size_t b = 0; b < batches_per_epoch; b++) {
+                // Small chunks taken in turn keep every thread busy when the
+                // machine has other work too.
                 const std::size_t begin = b * batch;
-                const std::size_t size = std::min<std::size_t>(batch, order.size() - begin);
-                const std::size_t from = begin + size * t / threads, to = begin + size * (t + 1) / threads;
-                for (std::size_t i = from; i < to; i++) {
-                    decode(data[order[i]], wdl, s);
-                    loss += train_sample(params, grad, s);
+                const std::size_t end = std::min<std::size_t>(begin + batch, order.size());
+                for (;;) {
+                    const std::size_t from =
+                        begin +
+                        static_cast<std::size_t>(next_chunk.fetch_add(1, std::memory_order_relaxed)) * SAMPLE_CHUNK;
+                    if (from >= end) break;
+                    const std::size_t to = std::min(from + SAMPLE_CHUNK, end);
+                    for (std::size_t i = from; i < to; i++) {
+                        decode(data[order[i]], wdl, s);
+                        loss += train_sample(used, grad, s);
+                    }
                 }
                 sync.arrive_and_wait();
 
@@ -362,25 +401,31 @@ TrainResult train_network(const std::vector<TrainingPosition>& data, const Train
                 const double n = static_cast<double>(first_step + b + 1);
                 const float step_size = static_cast<float>(rate / (1.0 - std::pow(ADAM_BETA1, n)));
                 const float correction2 = static_cast<float>(1.0 / (1.0 - std::pow(ADAM_BETA2, n)));
-                const float inverse_size = 1.0f / static_cast<float>(size);
-                std::fill(summed.begin(), summed.end(), 0.0f);
-                for (int u = 0; u < threads; u++) {
-                    float* other = grads[u].data() + lo;
-                    for (int i = 0; i < hi - lo; i++) {
-                        summed[i] += other[i];
-                        other[i] = 0.0f;
+                const float inverse_size = 1.0f / static_cast<float>(end - begin);
+                for (;;) {
+                    const int lo = next_slice.fetch_add(1, std::memory_order_relaxed) * UPDATE_SLICE;
+                    if (lo >= layout::SIZE) break;
+                    const int hi = std::min(lo + UPDATE_SLICE, layout::SIZE);
+                    std::fill(summed.begin(), summed.end(), 0.0f);
+                    for (int u = 0; u < threads; u++) {
+                        float* other = grads[u].data() + lo;
+                        for (int i = 0; i < hi - lo; i++) {
+                            summed[i] += other[i];
+                            other[i] = 0.0f;
+                        }
                     }
-                }
-                for (int i = lo; i < hi; i++) {
-                    const float g = summed[i - lo] * inverse_size;
-                    float& m = moment1[i];
-                    float& v = moment2[i];
-                    m = static_cast<float>(ADAM_BETA1) * m + static_cast<float>(1.0 - ADAM_BETA1) * g;
-                    v = static_cast<float>(ADAM_BETA2) * v + static_cast<float>(1.0 - ADAM_BETA2) * g * g;
-                    float w =
-                        params[i] - step_size * m / (std::sqrt(v * correction2) + static_cast<float>(ADAM_EPSILON));
-                    const float limit = i < layout::OUTPUT_BIASES ? WEIGHT_LIMIT : BIAS_LIMIT;
-                    params[i] = w < -limit ? -limit : (w > limit ? limit : w);
+                    for (int i = lo; i < hi; i++) {
+                        const float g = summed[i - lo] * inverse_size;
+                        float& m = moment1[i];
+                        float& v = moment2[i];
+                        m = static_cast<float>(ADAM_BETA1) * m + static_cast<float>(1.0 - ADAM_BETA1) * g;
+                        v = static_cast<float>(ADAM_BETA2) * v + static_cast<float>(1.0 - ADAM_BETA2) * g * g;
+                        const float w =
+                            params[i] - step_size * m / (std::sqrt(v * correction2) + static_cast<float>(ADAM_EPSILON));
+                        const float limit = i < layout::OUTPUT_BIASES ? WEIGHT_LIMIT : BIAS_LIMIT;
+                        params[i] = w < -limit ? -limit : (w > limit ? limit : w);
+                        used[i] = quantised ? as_stored(params[i], i) : params[i];
+                    }
                 }
                 sync.arrive_and_wait();
             }
@@ -397,7 +442,9 @@ TrainResult train_network(const std::vector<TrainingPosition>& data, const Train
         train_loss /= order.size();
         const double train_seconds = seconds_since(epoch_started);
         const double validation_loss =
-            result.validation.empty() ? train_loss : network_loss(net, data, result.validation, settings.wdl, threads);
+            result.validation.empty()
+                ? train_loss
+                : network_loss(FloatNetwork{model}, data, result.validation, settings.wdl, threads);
         EpochRecord record{epoch, train_loss, validation_loss, seconds_since(epoch_started),
                            order.size() / train_seconds};
         result.epochs.push_back(record);

@@ -42,6 +42,11 @@ FloatNetwork dequantise_network(const QuantisedNetwork& net);
 // Centipawns from the side to move's point of view, in float.
 float float_network_value(const FloatNetwork& net, const TrainingPosition& position);
 
+// The squared error of one position against its target; adds its gradient
+// (float_layout::SIZE entries) to grad.
+float network_sample_gradient(const FloatNetwork& net, const TrainingPosition& position, double wdl,
+                              std::vector<float>& grad);
+
 // The float state file: "KVNF", the parameter count, the parameters.
 bool write_float_state(const std::string& path, const FloatNetwork& net, std::string& error);
 bool read_float_state(const std::string& path, FloatNetwork& net, std::string& error);
@@ -54,6 +59,7 @@ struct TrainSettings {
     double learning_rate = 0.001;
     double final_rate_fraction = 0.02;  // cosine decay from the rate to this share of it
     double wdl = 0.3;                   // share of the game result in the target
+    int quantised_epochs = 1;           // the last epochs train through the stored (rounded) weights
     int threads = 1;
     double validation_percent = 2.0;
     std::string checkpoint_dir;  // empty: no checkpoints
