@@ -24,8 +24,8 @@ int default_threads() {
 }
 
 void print_agreement(const AgreementReport& a) {
-    std::printf("float against integer on %zu held-out positions: largest difference %.2f cp, mean %.3f cp",
-                a.positions, a.max_difference, a.mean_difference);
+    std::printf("against integer on %zu held-out positions: largest difference %.2f cp, mean %.3f cp", a.positions,
+                a.max_difference, a.mean_difference);
     if (a.overflows) std::printf(", %zu positions overflow the integer sums", a.overflows);
     std::printf("\n");
 }
@@ -75,7 +75,7 @@ int tool_train(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: korvel-tool train <data files...> --output net.bin [--epochs N] [--batch B] [--lr R]\n"
                      "       [--final-lr FRACTION] [--wdl LAMBDA] [--threads T] [--validation PERCENT]\n"
-                     "       [--checkpoint-dir DIR] [--seed S] [--start net.bin|state.float]\n");
+                     "       [--quantised-epochs N] [--checkpoint-dir DIR] [--seed S] [--start net.bin|state.float]\n");
         return 2;
     }
     std::vector<TrainingPosition> data;
@@ -106,7 +106,11 @@ int tool_train(int argc, char** argv) {
         std::fprintf(stderr, "train: %s\n", error.c_str());
         return 1;
     }
-    const AgreementReport agreement =
+    // The last epochs train through the stored weights; the float weights
+    // behind them differ by their rounding.
+    const AgreementReport agreement = compare_float_and_integer(dequantise_network(quantised), quantised, data,
+                                                                result.validation, AGREEMENT_POSITIONS);
+    const AgreementReport unrounded =
         compare_float_and_integer(result.best, quantised, data, result.validation, AGREEMENT_POSITIONS);
     std::printf("\ntraining record\n");
     std::printf("  positions  %zu training, %zu held out, %zu unusable records skipped\n", result.train_positions,
@@ -121,8 +125,10 @@ int tool_train(int argc, char** argv) {
     std::printf("  time       %.1f s\n", result.seconds);
     std::printf("  network    %s, epoch %d, content hash %s\n", output.c_str(), result.best_epoch,
                 network_hash_text(network_file_bytes(quantised)).c_str());
-    std::printf("  ");
+    std::printf("  stored weights in float, ");
     print_agreement(agreement);
+    std::printf("  unrounded weights in float, ");
+    print_agreement(unrounded);
     return 0;
 }
 
@@ -158,6 +164,7 @@ int tool_net_check(int argc, char** argv) {
         if (training_position_usable(data[i])) indices.push_back(static_cast<std::uint32_t>(i));
     std::vector<unsigned char> bytes = network_file_bytes(quantised);
     std::printf("network %s, content hash %s\n", argv[0], network_hash_text(bytes).c_str());
+    std::printf("%s in float, ", float_path.empty() ? "stored weights" : "float state");
     print_agreement(compare_float_and_integer(net, quantised, data, indices, limit));
     // How far the network is from the searches' scores.
     double error_sum = 0;

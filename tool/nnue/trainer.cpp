@@ -26,8 +26,9 @@ constexpr double ADAM_EPSILON = 1e-8;
 constexpr float OUTPUT_TO_LOSS = SCALE / LOSS_SCALE_CP;  // the output's unit in the sigmoid's units
 constexpr std::size_t SAMPLE_CHUNK = 64;                 // positions a thread takes at a time
 constexpr int UPDATE_SLICE = 4096;                       // parameters a thread updates at a time
+constexpr int SUM_BLOCK = 64;                            // first-layer sums added up at a time
 constexpr int LANES = 16;                                // partial sums of the output's dot product
-static_assert(HIDDEN % LANES == 0);
+static_assert(HIDDEN % LANES == 0 && HIDDEN % SUM_BLOCK == 0);
 
 struct Sample {
     std::uint16_t features[2][32];  // [0] the side to move's view, [1] the other's
@@ -67,16 +68,34 @@ void decode(const TrainingPosition& position, float wdl, Sample& sample) {
     sample.target = wdl * result + (1.0f - wdl) * sigmoid(position.score / LOSS_SCALE_CP);
 }
 
+// One row into a sum, for the gradient's rows.
+[[gnu::always_inline]] inline void add_row(float* __restrict sum, const float* __restrict row) {
+    for (int i = 0; i < HIDDEN; i++) sum[i] += row[i];
+}
+
+// Sixteen floats, which the compiler maps onto whatever vector registers the
+// function's target has; written out because it would not vectorise the sum
+// over rows by itself.
+typedef float Vec __attribute__((vector_size(64)));
+constexpr int VEC_FLOATS = 16;
+constexpr int SUM_VECS = SUM_BLOCK / VEC_FLOATS;
+
 // The two first-layer sums and the output, in the network's units.
 [[gnu::always_inline]] inline float forward(const float* __restrict params, const Sample& s,
                                             float (*__restrict acc)[HIDDEN]) {
     const float* biases = params + layout::FEATURE_BIASES;
+    // A block of each sum stays in registers while every row adds to it.
     for (int v = 0; v < 2; v++) {
-        float* a = acc[v];
-        for (int i = 0; i < HIDDEN; i++) a[i] = biases[i];
-        for (int f = 0; f < s.count; f++) {
-            const float* row = params + layout::FEATURE_WEIGHTS + s.features[v][f] * HIDDEN;
-            for (int i = 0; i < HIDDEN; i++) a[i] += row[i];
+        for (int block = 0; block < HIDDEN; block += SUM_BLOCK) {
+            Vec sum[SUM_VECS];
+            __builtin_memcpy(sum, biases + block, sizeof sum);
+            for (int f = 0; f < s.count; f++) {
+                const float* row = params + layout::FEATURE_WEIGHTS + s.features[v][f] * HIDDEN + block;
+                Vec add[SUM_VECS];
+                __builtin_memcpy(add, row, sizeof add);
+                for (int k = 0; k < SUM_VECS; k++) sum[k] += add[k];
+            }
+            __builtin_memcpy(acc[v] + block, sum, sizeof sum);
         }
     }
     const float* weights = params + layout::OUTPUT_WEIGHTS + s.bucket * 2 * HIDDEN;
@@ -128,8 +147,7 @@ void decode(const TrainingPosition& position, float wdl, Sample& sample) {
     for (int i = 0; i < HIDDEN; i++) bias_grad[i] += dacc[0][i] + dacc[1][i];
     for (int v = 0; v < 2; v++) {
         for (int f = 0; f < s.count; f++) {
-            float* row = grad + layout::FEATURE_WEIGHTS + s.features[v][f] * HIDDEN;
-            for (int i = 0; i < HIDDEN; i++) row[i] += dacc[v][i];
+            add_row(grad + layout::FEATURE_WEIGHTS + s.features[v][f] * HIDDEN, dacc[v]);
         }
     }
     return error * error;
