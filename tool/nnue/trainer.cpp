@@ -25,10 +25,12 @@ constexpr double ADAM_BETA2 = 0.999;
 constexpr double ADAM_EPSILON = 1e-8;
 constexpr float OUTPUT_TO_LOSS = SCALE / LOSS_SCALE_CP;  // the output's unit in the sigmoid's units
 constexpr std::size_t SAMPLE_CHUNK = 64;                 // positions a thread takes at a time
-constexpr int UPDATE_SLICE = 4096;                       // parameters a thread updates at a time
+constexpr int UPDATE_SLICE = 16 * HIDDEN;                // parameters a thread updates at a time, whole rows
+constexpr std::size_t PREFETCH_AHEAD = 4;                // records fetched ahead of their use
 constexpr int SUM_BLOCK = 64;                            // first-layer sums added up at a time
 constexpr int LANES = 16;                                // partial sums of the output's dot product
 static_assert(HIDDEN % LANES == 0 && HIDDEN % SUM_BLOCK == 0);
+static_assert(float_layout::FEATURE_BIASES % UPDATE_SLICE == 0);  // no slice holds part of a row
 
 struct Sample {
     std::uint16_t features[2][32];  // [0] the side to move's view, [1] the other's
@@ -357,6 +359,9 @@ TrainResult train_network(const std::vector<TrainingPosition>& data, const Train
     FloatNetwork net = start;
     result.best = net;
     std::vector<std::vector<float>> grads(threads, std::vector<float>(layout::SIZE, 0.0f));
+    // Which first-layer rows each thread's buffer holds gradient in: the sum
+    // over the buffers reads only those.
+    std::vector<std::vector<std::uint8_t>> touched(threads, std::vector<std::uint8_t>(INPUTS, 0));
     std::vector<float> moment1(layout::SIZE, 0.0f), moment2(layout::SIZE, 0.0f);
     std::vector<float> model(layout::SIZE);  // the weights the positions see
     const std::size_t batches_per_epoch = (order.size() + batch - 1) / batch;
@@ -405,8 +410,11 @@ TrainResult train_network(const std::vector<TrainingPosition>& data, const Train
                         static_cast<std::size_t>(next_chunk.fetch_add(1, std::memory_order_relaxed)) * SAMPLE_CHUNK;
                     if (from >= end) break;
                     const std::size_t to = std::min(from + SAMPLE_CHUNK, end);
+                    std::uint8_t* rows = touched[t].data();
                     for (std::size_t i = from; i < to; i++) {
+                        if (i + PREFETCH_AHEAD < to) __builtin_prefetch(&data[order[i + PREFETCH_AHEAD]]);
                         decode(data[order[i]], wdl, s);
+                        for (int f = 0; f < s.count; f++) rows[s.features[0][f]] = rows[s.features[1][f]] = 1;
                         loss += train_sample(used, grad, s);
                     }
                 }
@@ -426,10 +434,18 @@ TrainResult train_network(const std::vector<TrainingPosition>& data, const Train
                     const int hi = std::min(lo + UPDATE_SLICE, layout::SIZE);
                     std::fill(summed.begin(), summed.end(), 0.0f);
                     for (int u = 0; u < threads; u++) {
-                        float* other = grads[u].data() + lo;
-                        for (int i = 0; i < hi - lo; i++) {
-                            summed[i] += other[i];
-                            other[i] = 0.0f;
+                        for (int row_start = lo; row_start < hi; row_start += HIDDEN) {
+                            const int row = row_start / HIDDEN;
+                            if (row_start < layout::FEATURE_BIASES) {
+                                if (!touched[u][row]) continue;
+                                touched[u][row] = 0;
+                            }
+                            float* other = grads[u].data() + row_start;
+                            const int width = std::min(HIDDEN, hi - row_start);
+                            for (int i = 0; i < width; i++) {
+                                summed[row_start - lo + i] += other[i];
+                                other[i] = 0.0f;
+                            }
                         }
                     }
                     for (int i = lo; i < hi; i++) {
