@@ -24,7 +24,7 @@ int default_threads() {
 }
 
 void print_agreement(const AgreementReport& a) {
-    std::printf("against integer on %zu held-out positions: largest difference %.2f cp, mean %.3f cp", a.positions,
+    std::printf("against integer on %zu positions: largest difference %.2f cp, mean %.3f cp", a.positions,
                 a.max_difference, a.mean_difference);
     if (a.overflows) std::printf(", %zu positions overflow the integer sums", a.overflows);
     std::printf("\n");
@@ -106,12 +106,17 @@ int tool_train(int argc, char** argv) {
         std::fprintf(stderr, "train: %s\n", error.c_str());
         return 1;
     }
+    // Without held-out positions the check runs on the first training ones.
+    std::vector<std::uint32_t> checked = result.validation;
+    if (checked.empty())
+        for (std::size_t i = 0; i < data.size() && checked.size() < AGREEMENT_POSITIONS; i++)
+            if (training_position_usable(data[i])) checked.push_back(static_cast<std::uint32_t>(i));
     // The last epochs train through the stored weights; the float weights
     // behind them differ by their rounding.
-    const AgreementReport agreement = compare_float_and_integer(dequantise_network(quantised), quantised, data,
-                                                                result.validation, AGREEMENT_POSITIONS);
+    const AgreementReport agreement =
+        compare_float_and_integer(dequantise_network(quantised), quantised, data, checked, AGREEMENT_POSITIONS);
     const AgreementReport unrounded =
-        compare_float_and_integer(result.best, quantised, data, result.validation, AGREEMENT_POSITIONS);
+        compare_float_and_integer(result.best, quantised, data, checked, AGREEMENT_POSITIONS);
     std::printf("\ntraining record\n");
     std::printf("  positions  %zu training, %zu held out, %zu unusable records skipped\n", result.train_positions,
                 result.validation_positions, result.skipped_positions);
