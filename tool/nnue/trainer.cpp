@@ -475,10 +475,12 @@ TrainResult train_network(const std::vector<TrainingPosition>& data, const Train
         for (double l : losses) train_loss += l;
         train_loss /= order.size();
         const double train_seconds = seconds_since(epoch_started);
-        const double validation_loss =
-            result.validation.empty()
-                ? train_loss
-                : network_loss(FloatNetwork{model}, data, result.validation, settings.wdl, threads);
+        // Judged as the file will hold it, so that the best epoch is the best
+        // network written, whether or not it trained through the rounding.
+        const double validation_loss = result.validation.empty()
+                                           ? train_loss
+                                           : network_loss(dequantise_network(quantise_network(net)), data,
+                                                          result.validation, settings.wdl, threads);
         EpochRecord record{epoch, train_loss, validation_loss, seconds_since(epoch_started),
                            order.size() / train_seconds};
         result.epochs.push_back(record);

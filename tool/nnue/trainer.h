@@ -54,9 +54,9 @@ bool read_float_state(const std::string& path, FloatNetwork& net, std::string& e
 bool read_start_network(const std::string& path, FloatNetwork& net, std::string& error);
 
 struct TrainSettings {
-    int epochs = 10;
-    int batch = 16384;
-    double learning_rate = 0.001;
+    int epochs = 20;
+    int batch = 8192;
+    double learning_rate = 0.004;
     double final_rate_fraction = 0.02;  // cosine decay from the rate to this share of it
     double wdl = 0.3;                   // share of the game result in the target
     int quantised_epochs = 1;           // the last epochs train through the stored (rounded) weights
@@ -69,13 +69,13 @@ struct TrainSettings {
 struct EpochRecord {
     int epoch;
     double train_loss;
-    double validation_loss;
+    double validation_loss;  // of the weights as stored, rounded to the file's integers
     double seconds;
     double positions_per_second;
 };
 
 struct TrainResult {
-    FloatNetwork best;  // the parameters of the epoch with the lowest validation loss
+    FloatNetwork best;  // the parameters of the epoch whose stored weights have the lowest held-out loss
     int best_epoch = 0;
     std::vector<EpochRecord> epochs;
     std::size_t train_positions = 0;
