@@ -537,6 +537,13 @@ AgreementReport compare_float_and_integer(const FloatNetwork& net, const Quantis
 
 bool read_training_files(const std::vector<std::string>& paths, std::vector<TrainingPosition>& data,
                          std::string& error) {
+    std::uintmax_t total = 0;
+    for (const std::string& path : paths) {
+        std::error_code ec;
+        const auto bytes = std::filesystem::file_size(path, ec);
+        if (!ec) total += bytes / sizeof(TrainingPosition);
+    }
+    data.reserve(data.size() + total);
     for (const std::string& path : paths) {
         std::error_code ec;
         const auto bytes = std::filesystem::file_size(path, ec);
