@@ -62,6 +62,8 @@ int tool_train(int argc, char** argv) {
             settings.checkpoint_dir = argv[++i];
         else if (std::strcmp(a, "--seed") == 0 && has_value)
             settings.seed = std::strtoull(argv[++i], nullptr, 10);
+        else if (std::strcmp(a, "--deterministic") == 0)
+            settings.deterministic = true;
         else if (std::strcmp(a, "--start") == 0 && has_value)
             start = argv[++i];
         else if (a[0] == '-') {
@@ -75,7 +77,8 @@ int tool_train(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: korvel-tool train <data files...> --output net.bin [--epochs N] [--batch B] [--lr R]\n"
                      "       [--final-lr FRACTION] [--wdl LAMBDA] [--threads T] [--validation PERCENT]\n"
-                     "       [--quantised-epochs N] [--checkpoint-dir DIR] [--seed S] [--start net.bin|state.float]\n");
+                     "       [--quantised-epochs N] [--checkpoint-dir DIR] [--seed S] [--start net.bin|state.float]\n"
+                     "       [--deterministic]\n");
         return 2;
     }
     std::vector<TrainingPosition> data;
@@ -91,10 +94,11 @@ int tool_train(int argc, char** argv) {
     }
     std::printf(
         "train: %zu records from %zu files, %d threads, batch %d, lr %g (cosine to %g of it), wdl %g, "
-        "validation %g%%, seed %llu%s%s\n",
+        "%d quantised epochs, validation %g%%, seed %llu%s%s%s\n",
         data.size(), inputs.size(), settings.threads, settings.batch, settings.learning_rate,
-        settings.final_rate_fraction, settings.wdl, settings.validation_percent,
-        static_cast<unsigned long long>(settings.seed), start.empty() ? "" : ", from ", start.c_str());
+        settings.final_rate_fraction, settings.wdl, settings.quantised_epochs, settings.validation_percent,
+        static_cast<unsigned long long>(settings.seed), settings.deterministic ? ", deterministic" : "",
+        start.empty() ? "" : ", from ", start.c_str());
     std::fflush(stdout);
     const TrainResult result = train_network(data, settings, net, stdout);
     if (result.epochs.empty()) {

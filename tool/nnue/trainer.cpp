@@ -404,10 +404,13 @@ TrainResult train_network(const std::vector<TrainingPosition>& data, const Train
                 // machine has other work too.
                 const std::size_t begin = b * batch;
                 const std::size_t end = std::min<std::size_t>(begin + batch, order.size());
-                for (;;) {
-                    const std::size_t from =
-                        begin +
-                        static_cast<std::size_t>(next_chunk.fetch_add(1, std::memory_order_relaxed)) * SAMPLE_CHUNK;
+                for (std::size_t taken = t;; taken += threads) {
+                    // In the deterministic order thread t takes chunks t, t + threads, ...
+                    const std::size_t chunk =
+                        settings.deterministic
+                            ? taken
+                            : static_cast<std::size_t>(next_chunk.fetch_add(1, std::memory_order_relaxed));
+                    const std::size_t from = begin + chunk * SAMPLE_CHUNK;
                     if (from >= end) break;
                     const std::size_t to = std::min(from + SAMPLE_CHUNK, end);
                     std::uint8_t* rows = touched[t].data();

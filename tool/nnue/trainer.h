@@ -64,6 +64,10 @@ struct TrainSettings {
     double validation_percent = 2.0;
     std::string checkpoint_dir;  // empty: no checkpoints
     std::uint64_t seed = 1;
+    // Each thread's share of a batch fixed in advance: the same network from
+    // the same data, seed and thread count, at the cost of threads waiting for
+    // each other when the machine is busy with other work.
+    bool deterministic = false;
 };
 
 struct EpochRecord {

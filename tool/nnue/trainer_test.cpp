@@ -199,6 +199,26 @@ TEST(NetworkTrainerTest, ShortFitToMaterialLowersTheLossAndExportsFaithfully) {
     EXPECT_LE(agreement.max_difference, TRUNCATION_BOUND_CP);
 }
 
+// The same data, seed and thread count give the same file in the
+// deterministic order, and the order of positions matters at all.
+TEST(NetworkTrainerTest, DeterministicRunsWriteTheSameNetwork) {
+    const std::vector<TrainingPosition> data = synthetic_positions(6000, 37);
+    TrainSettings settings;
+    settings.epochs = 2;
+    settings.batch = 300;
+    settings.threads = 3;
+    settings.deterministic = true;
+    const FloatNetwork start = float_network_random(2);
+    auto file_of = [&](const TrainSettings& s) {
+        return network_file_bytes(quantise_network(train_network(data, s, start, nullptr).best));
+    };
+    const std::vector<unsigned char> first = file_of(settings);
+    EXPECT_EQ(file_of(settings), first);
+    TrainSettings reseeded = settings;
+    reseeded.seed = 2;
+    EXPECT_NE(file_of(reseeded), first);
+}
+
 TEST(NetworkFileTest, BytesRoundTripAndHeaderIsChecked) {
     const QuantisedNetwork q = quantise_network(spread_network(7));
     const std::vector<unsigned char> bytes = network_file_bytes(q);
