@@ -15,6 +15,10 @@ int tool_suite(int argc, char** argv);
 int tool_datagen(int argc, char** argv);
 int tool_make_book(int argc, char** argv);
 int tool_random_net(int argc, char** argv);
+int tool_train(int argc, char** argv);
+int tool_net_check(int argc, char** argv);
+int tool_datastats(int argc, char** argv);
+int tool_synthdata(int argc, char** argv);
 
 // Sets up the engine's tables once, as the engine does at start-up.
 void tool_init();

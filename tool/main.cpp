@@ -29,6 +29,10 @@ constexpr Subcommand SUBCOMMANDS[] = {
     {"random-net", tool_random_net, "[--seed N] -o FILE", "a placeholder network from a seed"},
     {"suite", tool_suite, "FILE.epd [--movetime MS] [classic|modern]", "test suite of best-move positions"},
     {"datagen", tool_datagen, "<games> --output FILE [--nodes N]...", "self-play positions for the network"},
+    {"train", tool_train, "<data...> --output FILE [--epochs N]...", "train the network on self-play records"},
+    {"net-check", tool_net_check, "<net> <data> [N] [--float FILE]", "float against integer network values"},
+    {"datastats", tool_datastats, "<data files...>", "counts, results and scores of records"},
+    {"synthdata", tool_synthdata, "<output> <positions> [seed]", "random-play records scored by material"},
 };
 
 int usage() {

@@ -1,0 +1,43 @@
+// The network in the engine's integer format as the tools hold it: the file's
+// bytes both ways, its content hash, and a plain integer evaluation that
+// follows eval/network_format.h step by step, to check what the trainer writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "eval/network_format.h"
+#include "tool/nnue/training_data.h"
+
+struct QuantisedNetwork {
+    std::vector<std::int16_t> feature_weights;  // [INPUTS][HIDDEN]
+    std::vector<std::int16_t> feature_biases;   // [HIDDEN]
+    std::vector<std::int16_t> output_weights;   // [OUTPUT_BUCKETS][2 * HIDDEN], side to move's half first
+    std::vector<std::int32_t> output_biases;    // [OUTPUT_BUCKETS], in units of QA * QB
+};
+
+// Every weight 0, every array at its size.
+QuantisedNetwork quantised_network_zero();
+
+std::vector<unsigned char> network_file_bytes(const QuantisedNetwork& net);
+// False, with the reason in error, for bytes of another length or header.
+bool network_from_bytes(const std::vector<unsigned char>& bytes, QuantisedNetwork& net, std::string& error);
+
+bool write_network_file(const std::string& path, const QuantisedNetwork& net, std::string& error);
+bool read_network_file(const std::string& path, QuantisedNetwork& net, std::string& error);
+
+// FNV-1a 64 over the bytes; a network is named by its low 48 bits as 12
+// lowercase hex digits.
+std::uint64_t fnv1a64(const unsigned char* data, std::size_t size);
+std::string network_hash_text(const std::vector<unsigned char>& bytes);
+
+struct IntegerEvaluation {
+    int value;                  // centipawns from the side to move's point of view
+    bool accumulator_overflow;  // a first-layer sum left 16 bits
+    bool sum_overflow;          // the output sum left 32 bits
+};
+
+// The value the engine computes for the position, in 16-bit first-layer sums
+// and a 32-bit output sum; an overflow of either is reported, not wrapped.
+IntegerEvaluation network_integer_value(const QuantisedNetwork& net, const TrainingPosition& position);

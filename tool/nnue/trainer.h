@@ -1,0 +1,120 @@
+// The network's trainer: the float model of the engine's network, its fit to
+// self-play positions by Adam over many threads, and its export into the
+// engine's integer format.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tool/nnue/network_file.h"
+#include "tool/nnue/training_data.h"
+
+// The float parameters in one flat array, in the file's order: feature
+// weights [INPUTS][HIDDEN], feature biases [HIDDEN], output weights
+// [OUTPUT_BUCKETS][2 * HIDDEN], output biases [OUTPUT_BUCKETS]. A first-layer
+// value 1.0 is QA in the engine, an output weight 1.0 is QB, the output 1.0 is
+// SCALE centipawns.
+namespace float_layout {
+inline constexpr int FEATURE_WEIGHTS = 0;
+inline constexpr int FEATURE_BIASES = FEATURE_WEIGHTS + network::INPUTS * network::HIDDEN;
+inline constexpr int OUTPUT_WEIGHTS = FEATURE_BIASES + network::HIDDEN;
+inline constexpr int OUTPUT_BIASES = OUTPUT_WEIGHTS + network::OUTPUT_BUCKETS * 2 * network::HIDDEN;
+inline constexpr int SIZE = OUTPUT_BIASES + network::OUTPUT_BUCKETS;
+}  // namespace float_layout
+
+// The bound on every weight and first-layer bias: rounded to QA or QB it stays
+// within 127 * QB / QB = 127 for the output and 505 for the first layer, so a
+// clamped value times an output weight fits 16 bits and 32 features and a
+// bias fit a 16-bit sum.
+inline constexpr float WEIGHT_LIMIT = 1.98f;
+// Centipawns of the sigmoid's unit in the loss.
+inline constexpr float LOSS_SCALE_CP = 400.0f;
+
+struct FloatNetwork {
+    std::vector<float> params;  // float_layout::SIZE
+};
+
+FloatNetwork float_network_random(std::uint64_t seed);
+QuantisedNetwork quantise_network(const FloatNetwork& net);
+FloatNetwork dequantise_network(const QuantisedNetwork& net);
+// Centipawns from the side to move's point of view, in float.
+float float_network_value(const FloatNetwork& net, const TrainingPosition& position);
+
+// The squared error of one position against its target; adds its gradient
+// (float_layout::SIZE entries) to grad.
+float network_sample_gradient(const FloatNetwork& net, const TrainingPosition& position, double wdl,
+                              std::vector<float>& grad);
+
+// The float state file: "KVNF", the parameter count, the parameters.
+bool write_float_state(const std::string& path, const FloatNetwork& net, std::string& error);
+bool read_float_state(const std::string& path, FloatNetwork& net, std::string& error);
+// A network file (dequantised) or a float state, by its first bytes.
+bool read_start_network(const std::string& path, FloatNetwork& net, std::string& error);
+
+struct TrainSettings {
+    int epochs = 20;
+    int batch = 8192;
+    double learning_rate = 0.004;
+    double final_rate_fraction = 0.02;  // cosine decay from the rate to this share of it
+    double wdl = 0.3;                   // share of the game result in the target
+    int quantised_epochs = 1;           // the last epochs train through the stored (rounded) weights
+    int threads = 1;
+    double validation_percent = 2.0;
+    std::string checkpoint_dir;  // empty: no checkpoints
+    std::uint64_t seed = 1;
+    // Each thread's share of a batch fixed in advance: the same network from
+    // the same data, seed and thread count, at the cost of threads waiting for
+    // each other when the machine is busy with other work.
+    bool deterministic = false;
+};
+
+struct EpochRecord {
+    int epoch;
+    double train_loss;
+    double validation_loss;  // of the weights as stored, rounded to the file's integers
+    double seconds;
+    double positions_per_second;
+};
+
+struct TrainResult {
+    FloatNetwork best;  // the parameters of the epoch whose stored weights have the lowest held-out loss
+    int best_epoch = 0;
+    std::vector<EpochRecord> epochs;
+    std::size_t train_positions = 0;
+    std::size_t validation_positions = 0;
+    std::size_t skipped_positions = 0;  // records that hold no position (bad counts or codes)
+    double seconds = 0;
+    std::vector<std::uint32_t> validation;  // indices into the data
+};
+
+// Whether a record is held out: by a hash of its position, so that copies of
+// one position fall on the same side.
+bool is_validation_position(const TrainingPosition& position, double percent);
+// Whether a record holds a position the trainer can use.
+bool training_position_usable(const TrainingPosition& position);
+
+// The mean loss of the network over the records at the indices.
+double network_loss(const FloatNetwork& net, const std::vector<TrainingPosition>& data,
+                    const std::vector<std::uint32_t>& indices, double wdl, int threads);
+
+// Trains from start; log gets a line per epoch (nullptr: silent).
+TrainResult train_network(const std::vector<TrainingPosition>& data, const TrainSettings& settings,
+                          const FloatNetwork& start, std::FILE* log);
+
+struct AgreementReport {
+    std::size_t positions = 0;
+    double max_difference = 0;  // centipawns, float model against the integer value
+    double mean_difference = 0;
+    std::size_t overflows = 0;  // positions whose integer sums left their width
+};
+
+AgreementReport compare_float_and_integer(const FloatNetwork& net, const QuantisedNetwork& quantised,
+                                          const std::vector<TrainingPosition>& data,
+                                          const std::vector<std::uint32_t>& indices, std::size_t limit);
+
+// Reads whole files of records; false with the reason when one cannot be read
+// or is not a whole number of records.
+bool read_training_files(const std::vector<std::string>& paths, std::vector<TrainingPosition>& data,
+                         std::string& error);
