@@ -9,13 +9,20 @@
 #include "board/board.h"
 #include "movegen/legal_move.h"
 #include "movegen/move_list.h"
+#include "search/classic/search.h"
+#include "search/mode.h"
+#include "search/modern/search.h"
 #include "search/ordering.h"
 #include "search/records.h"
-#include "search/root.h"
 #include "search/threads.h"
 #include "search/tt.h"
 
 namespace {
+
+// The one place the search reads the playing mode.
+const ModeSearch& mode_search(PlayingMode mode) {
+    return mode == PlayingMode::MODERN ? modern::SEARCH : classic::SEARCH;
+}
 
 // The legal moves that the limits list, in the list's order; a list that
 // names none of them leaves every move.
@@ -61,8 +68,7 @@ void move_to_entry(MoveList& list, int i, int move) {
 // lines sorted by value, best first, and reported in that order; an
 // abandoned iteration reports the lines it had found, the partial one
 // included once it recorded a move.
-template <bool MODERN>
-void search_lines(Search& search, int depth) {
+void search_lines(Search& search, const ModeSearch& mode, int depth) {
     MoveList& list = search.root_list;
     MoveList rest;
     for (int i = 0; i < search.line_count; i++) {
@@ -74,9 +80,9 @@ void search_lines(Search& search, int depth) {
         }
         search.board = search.root_board;
         if (depth == 1)
-            root_search<MODERN>(search, rest, search.board, -SCORE_MATE, SCORE_MATE, 1, 0, true);
+            mode.root_search(search, rest, search.board, -SCORE_MATE, SCORE_MATE, 1, 0, true);
         else
-            aspiration_search<MODERN>(search, search.board, rest, depth);
+            mode.aspiration_search(search, search.board, rest, depth);
         if (search.abort_search) {
             search_update_stats(search);
             const int found = search_line(search, i).depth == depth ? i + 1 : i;
@@ -129,22 +135,21 @@ double soft_limit_scale(int stable_iterations) {
     return UNSETTLED_SCALE - (UNSETTLED_SCALE - SETTLED_SCALE) * stable_iterations / STABLE_ITERATIONS;
 }
 
-// Iterative deepening of the main thread, compiled for one mode.
-template <bool MODERN>
-void iterate(Search& search, SearchHooks& hooks, bool several_lines) {
-    [[maybe_unused]] int stable_iterations = 0;
-    [[maybe_unused]] int previous_move = MOVE_NONE;
+// Iterative deepening of the main thread.
+void iterate(Search& search, const ModeSearch& mode, SearchHooks& hooks, bool several_lines) {
+    int stable_iterations = 0;
+    int previous_move = MOVE_NONE;
     for (int depth = 1; depth <= MAX_ITERATION_DEPTH; depth++) {
         if (hooks.iteration_start != nullptr) hooks.iteration_start(hooks.context, search, depth);
         search.board = search.root_board;
-        if constexpr (MODERN) search.seldepth = 0;
+        search.seldepth = 0;
         // The first iteration gives every root move an exact score.
         if (several_lines)
-            search_lines<MODERN>(search, depth);
+            search_lines(search, mode, depth);
         else if (depth == 1)
-            root_search<MODERN>(search, search.root_list, search.board, -SCORE_MATE, SCORE_MATE, 1, 0, true);
+            mode.root_search(search, search.root_list, search.board, -SCORE_MATE, SCORE_MATE, 1, 0, true);
         else
-            aspiration_search<MODERN>(search, search.board, search.root_list, depth);
+            mode.aspiration_search(search, search.board, search.root_list, depth);
         search_update_stats(search);
         if (search.abort_search) break;
         if (hooks.iteration_done != nullptr) hooks.iteration_done(hooks.context, search, depth);
@@ -152,27 +157,24 @@ void iterate(Search& search, SearchHooks& hooks, bool several_lines) {
         if (search.limits.depth_limited && depth >= search.limits.depth_limit) break;
         // A node limit reached within the first iteration ends the search here.
         if (search.limits.nodes_limited && search.stats.nodes >= search.limits.node_limit) break;
-        if constexpr (MODERN) {
-            stable_iterations = search.best.move == previous_move ? stable_iterations + 1 : 0;
-            previous_move = search.best.move;
-            if (search.limits.soft_time_limit > 0.0) {
-                if (search.control.time_limited &&
-                    search.limits.soft_time_limit * soft_limit_scale(stable_iterations) <= search.stats.elapsed)
-                    break;
-                continue;
-            }
+        stable_iterations = search.best.move == previous_move ? stable_iterations + 1 : 0;
+        previous_move = search.best.move;
+        if (search.limits.soft_time_limit > 0.0) {
+            if (search.control.time_limited &&
+                search.limits.soft_time_limit * soft_limit_scale(stable_iterations) <= search.stats.elapsed)
+                break;
+            continue;
         }
         if (search.control.time_limited && ITERATION_TIME_SHARE * search.limits.time_limit <= search.stats.elapsed)
             break;
     }
 }
 
-// A helper's iterations, compiled for one mode. Every second helper searches
+// A helper's iterations. Every second helper searches
 // one ply deeper than the iteration it is on, so that the threads do not all
 // finish the same tree in the same order: the deeper ones fill the table
 // with results the others meet.
-template <bool MODERN>
-void helper_iterate(Search& search, HelperShare& share, int index) {
+void helper_iterate(Search& search, const ModeSearch& mode, HelperShare& share, int index) {
     const int offset = index % 2;
     // No deeper than the search was asked to go: a line of that depth answers it.
     const int deepest = search.limits.depth_limited ? search.limits.depth_limit : MAX_ITERATION_DEPTH;
@@ -181,9 +183,9 @@ void helper_iterate(Search& search, HelperShare& share, int index) {
         search.board = search.root_board;
         const int depth = iteration == 1 ? 1 : (iteration + offset > deepest ? deepest : iteration + offset);
         if (depth == 1)
-            root_search<MODERN>(search, search.root_list, search.board, -SCORE_MATE, SCORE_MATE, 1, 0, true);
+            mode.root_search(search, search.root_list, search.board, -SCORE_MATE, SCORE_MATE, 1, 0, true);
         else
-            aspiration_search<MODERN>(search, search.board, search.root_list, depth);
+            mode.aspiration_search(search, search.board, search.root_list, depth);
         if (search.abort_search) break;
         search.iteration_done = true;
         search.completed = search.best;
@@ -215,7 +217,8 @@ void adopt_helper_line(Search& search) {
     search.hooks = &hooks;
     search.limits = limits;
     search.settings = settings;
-    search.network = search_network(settings);
+    // The mode is chosen once here; everything below calls its search.
+    const ModeSearch& mode = mode_search(settings.mode);
     search.control.time_limited = limits.time_limited;
     search.root_board = root;
     schedule_node_limit_check(search);
@@ -248,6 +251,7 @@ void adopt_helper_line(Search& search) {
     HashTable& tt = *search.tt;
     hash_new_search(tt, (tt.date + 1) % HASH_DATES);
     ordering_clear(search.ordering);
+    mode.prepare(search);
     order_root_moves(search, search.root_list, search.board);
 
     // Helpers, if any, search the same root list beside this thread; for a
@@ -258,11 +262,7 @@ void adopt_helper_line(Search& search) {
         threads_start(*search.threads, search.root_board, search.root_list, settings,
                       search.limits.depth_limited ? search.limits.depth_limit : 0);
 
-    // The mode is chosen once here; each search below is compiled for it.
-    if (settings.mode == PlayingMode::MODERN)
-        iterate<true>(search, hooks, several_lines);
-    else
-        iterate<false>(search, hooks, several_lines);
+    iterate(search, mode, hooks, several_lines);
     if (helped) {
         threads_stop(*search.threads);
         adopt_helper_line(search);
@@ -285,7 +285,7 @@ void run_helper_search(Search& search, const Board& root, const MoveList& root_m
     search.limits.depth_limited = depth_limit > 0;
     search.limits.depth_limit = depth_limit;
     search.settings = settings;
-    search.network = search_network(settings);
+    const ModeSearch& mode = mode_search(settings.mode);
     search.poll.nodes_before_check = HELPER_CHECK_PERIOD - 1;
     search.poll.check_period = HELPER_CHECK_PERIOD;
     search.root_board = root;
@@ -297,12 +297,10 @@ void run_helper_search(Search& search, const Board& root, const MoveList& root_m
     search.root_legal_moves = legal.count;
     stopwatch_start(search.stopwatch);
     ordering_clear(search.ordering);
+    mode.prepare(search);
     search.completed = BestLine{};
 
-    if (settings.mode == PlayingMode::MODERN)
-        helper_iterate<true>(search, share, index);
-    else
-        helper_iterate<false>(search, share, index);
+    helper_iterate(search, mode, share, index);
     share.nodes.store(search.stats.nodes, std::memory_order_relaxed);
     share.tt_used.store(search.tt_used, std::memory_order_relaxed);
 }

@@ -67,34 +67,61 @@ int move_order_score(const OrderingTables& tables, int move, const Board& board,
     return order_score(tables.history, move, board, hash_move, tables.killers[height][0], tables.killers[height][1]);
 }
 
-void score_moves(const OrderingTables& tables, MoveList& list, const Board& board, int height, int hash_move) {
+namespace {
+
+inline void score_list(const std::uint16_t (&history)[12][64], MoveList& list, const Board& board, int hash_move,
+                       int killer_1, int killer_2) {
     const int count = list.count;
-    if (count <= 1) return;
-    KORVEL_INVARIANT(height >= 0 && height < KILLER_HEIGHTS);
-    const int killer_1 = tables.killers[height][0];
-    const int killer_2 = tables.killers[height][1];
     for (int i = 0; i < count; i++)
         list.scores[i] =
-            static_cast<std::int16_t>(order_score(tables.history, list.moves[i], board, hash_move, killer_1, killer_2));
+            static_cast<std::int16_t>(order_score(history, list.moves[i], board, hash_move, killer_1, killer_2));
 }
 
-void record_good_move(OrderingTables& tables, int move, int height, const Board& board, int depth) {
-    const int to = move_to_square(move);
-    if (move_is_promotion(move) || move_is_en_passant(move) || board.squares[to] != EMPTY) return;
-    KORVEL_INVARIANT(height >= 0 && height < KILLER_HEIGHTS);
-    Move* killers = tables.killers[height];
+// A quiet move that cut off: it becomes the first killer, and its history
+// counter grows by depth squared (all counters halve at the limit).
+inline void record_good(std::uint16_t (&history)[12][64], Move* killers, int move, const Board& board, int depth) {
     if (killers[0] != move) {
         killers[1] = killers[0];
         killers[0] = static_cast<Move>(move);
     }
     const int mover = PIECE_TO_INDEX[board.squares[move_from_square(move)]];
     KORVEL_INVARIANT(mover >= 0 && mover < 12 && move_to(move) >= 0 && move_to(move) < 64);
-    std::uint16_t& counter = tables.history[mover][move_to(move)];
+    std::uint16_t& counter = history[mover][move_to(move)];
     counter = static_cast<std::uint16_t>(counter + depth * depth);
     if (counter >= HISTORY_LIMIT) {
-        for (auto& row : tables.history)
+        for (auto& row : history)
             for (std::uint16_t& c : row) c >>= 1;
     }
+}
+
+inline bool is_quiet(int move, const Board& board) {
+    return !move_is_promotion(move) && !move_is_en_passant(move) && board.squares[move_to_square(move)] == EMPTY;
+}
+
+}  // namespace
+
+void score_moves(const OrderingTables& tables, MoveList& list, const Board& board, int height, int hash_move) {
+    if (list.count <= 1) return;
+    KORVEL_INVARIANT(height >= 0 && height < KILLER_HEIGHTS);
+    score_list(tables.history, list, board, hash_move, tables.killers[height][0], tables.killers[height][1]);
+}
+
+void score_moves_with_killers(const OrderingTables& tables, MoveList& list, const Board& board, int hash_move,
+                              const Move (&killers)[2]) {
+    if (list.count <= 1) return;
+    score_list(tables.history, list, board, hash_move, killers[0], killers[1]);
+}
+
+void record_good_move(OrderingTables& tables, int move, int height, const Board& board, int depth) {
+    if (!is_quiet(move, board)) return;
+    KORVEL_INVARIANT(height >= 0 && height < KILLER_HEIGHTS);
+    record_good(tables.history, tables.killers[height], move, board, depth);
+}
+
+void record_good_move_with_killers(OrderingTables& tables, Move (&killers)[2], int move, const Board& board,
+                                   int depth) {
+    if (!is_quiet(move, board)) return;
+    record_good(tables.history, killers, move, board, depth);
 }
 
 void record_bad_quiet(OrderingTables& tables, int move, const Board& board, int depth) {

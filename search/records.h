@@ -15,6 +15,7 @@
 #include "eval/modern.h"
 #include "eval/nnue/accumulator.h"
 #include "movegen/move_list.h"
+#include "search/modern/stack.h"
 #include "search/ordering.h"
 #include "search/pv.h"
 
@@ -238,6 +239,7 @@ struct Search {
     // not use one; set by run_search) and the sums along the search's path.
     const network::Network* network;
     network::AccumulatorStack accumulators;
+    modern::Stack stack;  // Modern's search stack, cleared at the start of each search
 
     // The position as it was when the search started; every iteration starts
     // from a fresh copy of it on the search board.

@@ -1,15 +1,8 @@
-// The root search of one iteration and the aspiration wrapper around it.
+// The root's reports and the classic aspiration window.
 #include "search/root.h"
 
-#include "attack/attack_tables.h"
 #include "base/score.h"
-#include "board/board.h"
-#include "board/make_move.h"
-#include "movegen/move_list.h"
-#include "search/pv.h"
 #include "search/records.h"
-#include "search/search.h"
-#include "search/static_eval.h"
 
 AspirationWindow aspiration_window(int previous_value, int half_width) {
     if (previous_value < -SCORE_MATE_LIMIT) return {-SCORE_MATE, previous_value + 1};
@@ -21,10 +14,6 @@ AspirationWindow aspiration_window(int previous_value, int half_width) {
     return {alpha, beta};
 }
 
-namespace {
-
-// The statistics are refreshed before every report, also when nobody listens;
-// a helper thread's are never reported, and its clock is not read.
 void report_current_move(Search& s) {
     if (s.share != nullptr) return;
     search_update_stats(s);
@@ -36,130 +25,3 @@ void report_best_line(Search& s) {
     search_update_stats(s);
     if (s.hooks->best_line != nullptr) s.hooks->best_line(s.hooks->context, s);
 }
-
-}  // namespace
-
-template <bool MODERN>
-int root_search(Search& s, MoveList& list, Board& board, int alpha, int beta, int depth, int height, bool all_exact) {
-    // Count the node; every move starts unscored.
-    count_node(s);
-    for (int i = 0; i < list.count; i++) list.scores[i] = SCORE_NONE;
-    int best = SCORE_NONE;
-    const int old_alpha = alpha;
-    const bool in_check = square_is_attacked(board, board.side ^ 3, king_square(board, board.side));
-    const bool single = (s.root_legal_moves > 0 ? s.root_legal_moves : list.count) == 1;
-    // With several lines, only bounds are reported as they come; the exact
-    // lines go out together when the iteration is done.
-    const bool report_all = s.settings.multi_pv <= 1;
-    BestLine& line = search_line(s, s.line);
-    note_root<MODERN>(s, board, height);
-
-    // The root moves in list order: the first (or, in the first iteration,
-    // every one) with the full window, the others by scout search first.
-    Move child_pv[PV_SIZE];
-    for (int i = 0; i < list.count; i++) {
-        const int m = list.moves[i];
-        s.current_move = m;
-        s.current_move_index = s.line + i;
-        report_current_move(s);
-        const int d = child_depth(s.settings, m, board, depth, in_check, single);
-        UndoRecord undo;
-        make_move(board, undo, m);
-        note_move<MODERN>(s, board, m, undo, height + 1);
-        int v;
-        if (all_exact || best == SCORE_NONE) {
-            v = -alpha_beta_search<MODERN>(s, board, -beta, -alpha, d, height + 1, child_pv, NODE_PV);
-        } else {
-            v = -alpha_beta_search<MODERN>(s, board, -alpha - 1, -alpha, d, height + 1, child_pv, NODE_SCOUT);
-            if (!s.abort_search && alpha < v && v < beta) {
-                report_current_move(s);
-                v = -alpha_beta_search<MODERN>(s, board, -beta, -alpha, d, height + 1, child_pv, NODE_PV);
-            }
-        }
-        unmake_move(board, m, undo);
-        // An abandoned iteration keeps the line recorded so far.
-        if (s.abort_search) return best;
-
-        list.scores[i] = static_cast<std::int16_t>(v <= alpha ? old_alpha : v >= beta ? beta : v);
-        if (v > best) {
-            // The first move is always recorded, later ones only when they raise alpha.
-            if (best == SCORE_NONE || v > alpha) {
-                line.move = m;
-                line.value = v;
-                line.bound = v <= alpha ? BOUND_UPPER : v < beta ? BOUND_EXACT : BOUND_LOWER;
-                line.depth = depth;
-                pv_prepend(line.pv, child_pv, m);
-                if (report_all || line.bound != BOUND_EXACT) report_best_line(s);
-            }
-            best = v;
-            if (v > alpha) {
-                if (!all_exact) alpha = v;
-                if (v >= beta) break;
-            }
-        }
-    }
-
-    // Best first for the next iteration; the sort is stable, so equal scores
-    // keep their previous relative order.
-    move_list_sort(list);
-    return best;
-}
-
-namespace {
-
-constexpr int MODERN_WINDOW = 20;           // first half-width of Modern's aspiration window
-constexpr int MODERN_WINDOW_TRIES = 4;      // widenings before the full window
-constexpr int MODERN_WINDOW_MIN_DEPTH = 5;  // shallower iterations are cheap enough unwindowed
-
-// Modern's window: it opens on the side that failed, four times as wide
-// each time, and falls back to the full window after a few misses.
-void modern_aspiration_search(Search& s, Board& board, MoveList& list, int depth) {
-    const int previous = search_line(s, s.line).value;
-    if (depth < MODERN_WINDOW_MIN_DEPTH || is_mate_score(previous)) {
-        root_search<true>(s, list, board, -SCORE_MATE, SCORE_MATE, depth, 0, false);
-        return;
-    }
-    int below = MODERN_WINDOW, above = MODERN_WINDOW;
-    for (int attempt = 0; attempt < MODERN_WINDOW_TRIES; attempt++) {
-        const int alpha = previous - below < -SCORE_MATE_LIMIT ? -SCORE_MATE_LIMIT : previous - below;
-        const int beta = previous + above > SCORE_MATE_LIMIT ? SCORE_MATE_LIMIT : previous + above;
-        const int v = root_search<true>(s, list, board, alpha, beta, depth, 0, false);
-        if (s.abort_search) return;
-        if (v <= alpha)
-            below *= 4;
-        else if (v >= beta)
-            above *= 4;
-        else
-            return;
-    }
-    root_search<true>(s, list, board, -SCORE_MATE, SCORE_MATE, depth, 0, false);
-}
-
-}  // namespace
-
-template <bool MODERN>
-void aspiration_search(Search& s, Board& board, MoveList& list, int depth) {
-    if constexpr (MODERN) {
-        if (s.settings.modern.aspiration) {
-            modern_aspiration_search(s, board, list, depth);
-            return;
-        }
-    }
-    if (!s.settings.aspiration_search) {
-        root_search<MODERN>(s, list, board, -SCORE_MATE, SCORE_MATE, depth, 0, false);
-        return;
-    }
-    // Centred on this line's value in the previous iteration.
-    const AspirationWindow window = aspiration_window(search_line(s, s.line).value, s.settings.aspiration_window);
-    if (window.alpha >= window.beta) return;
-    const int v = root_search<MODERN>(s, list, board, window.alpha, window.beta, depth, 0, false);
-    if (s.abort_search) return;
-    // One widening step, straight to the full window.
-    if ((v > -SCORE_MATE && v <= window.alpha) || (v >= window.beta && v < SCORE_MATE))
-        root_search<MODERN>(s, list, board, -SCORE_MATE, SCORE_MATE, depth, 0, false);
-}
-
-template int root_search<false>(Search&, MoveList&, Board&, int, int, int, int, bool);
-template int root_search<true>(Search&, MoveList&, Board&, int, int, int, int, bool);
-template void aspiration_search<false>(Search&, Board&, MoveList&, int);
-template void aspiration_search<true>(Search&, Board&, MoveList&, int);

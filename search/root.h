@@ -1,19 +1,13 @@
-// One iteration over the root moves, and the aspiration window around it.
+// What both modes' root searches share: the reports of a root move and a
+// new best line, and the classic aspiration window.
 #pragma once
 
-struct Board;
-struct MoveList;
 struct Search;
 
-// Searches every root move in list order, records and reports new best lines,
-// rescores and re-sorts the list. all_exact: alpha is never raised, so every
-// move gets its exact score (the first iteration).
-template <bool MODERN = false>
-int root_search(Search& s, MoveList& list, Board& board, int alpha, int beta, int depth, int height, bool all_exact);
-// One iteration of depth >= 2, windowed around the previous iteration's value
-// when "Aspiration Search" is on, with one full-window re-search on a miss.
-template <bool MODERN = false>
-void aspiration_search(Search& s, Board& board, MoveList& list, int depth);
+// The statistics are refreshed before every report, also when nobody
+// listens; a helper thread's are never reported, and its clock is not read.
+void report_current_move(Search& s);
+void report_best_line(Search& s);
 
 struct AspirationWindow {
     int alpha;

@@ -9,11 +9,11 @@
 #include "board/make_move.h"
 #include "movegen/legal_move.h"
 #include "movegen/move_list.h"
+#include "search/classic/search.h"
 #include "search/driver.h"
+#include "search/node.h"
 #include "search/pv.h"
-#include "search/qsearch.h"
 #include "search/records.h"
-#include "search/search.h"
 #include "search/tt.h"
 #include "testing/search_support.h"
 
@@ -116,7 +116,7 @@ TEST(TranspositionCutoffPass, AChildEntryBoundingItLowEnoughCutsTheParentUnsearc
 
         Move pv[PV_SIZE];
         const int alpha = 0, beta = 1;
-        const int v = alpha_beta_search(s, board, alpha, beta, ETC_PARENT_DEPTH, 0, pv, NODE_SCOUT);
+        const int v = classic::alpha_beta_search(s, board, alpha, beta, ETC_PARENT_DEPTH, 0, pv, NODE_SCOUT);
         if (c.cuts) {
             EXPECT_EQ(s.stats.nodes, 1) << c.what;
             EXPECT_EQ(pv[0], move) << c.what;
@@ -141,7 +141,7 @@ TEST(TranspositionCutoffPass, ShallowNodesSearchTheirMoves) {
         unmake_move(board, legal.moves[i], undo);
     }
     Move pv[PV_SIZE];
-    alpha_beta_search(s, board, 0, 1, ETC_PARENT_DEPTH - 1, 0, pv, NODE_SCOUT);
+    classic::alpha_beta_search(s, board, 0, 1, ETC_PARENT_DEPTH - 1, 0, pv, NODE_SCOUT);
     EXPECT_GT(s.stats.nodes, 1);
 }
 
@@ -172,7 +172,7 @@ TEST(MateDistancePruning, AWindowBeyondTheNearestMateEndsTheNodeAtOnce) {
         board_from_fen(board, ETC_FEN);
         Move pv[PV_SIZE];
         Search& s = search_test_start();
-        const int v = alpha_beta_search(s, board, c.alpha, c.beta, 4, HEIGHT, pv, NODE_SCOUT);
+        const int v = classic::alpha_beta_search(s, board, c.alpha, c.beta, 4, HEIGHT, pv, NODE_SCOUT);
         if (c.pruned) {
             EXPECT_EQ(s.stats.nodes, 1) << c.what;
             EXPECT_EQ(v, c.value) << c.what;
@@ -191,10 +191,10 @@ TEST(MateDistancePruning, QuiescenceEndsAWindowBeyondItsNearestMate) {
     Move pv[PV_SIZE];
     Search& s = search_test_start();
     const int far = SCORE_MATE - 1 - HEIGHT;
-    quiescence_search(s, board, far, far + 1, HEIGHT, pv, 1);
+    classic::quiescence_search(s, board, far, far + 1, HEIGHT, pv, 1);
     EXPECT_EQ(s.stats.nodes, 1);
     Search& t = search_test_start();
-    quiescence_search(t, board, -1, 0, HEIGHT, pv, 1);
+    classic::quiescence_search(t, board, -1, 0, HEIGHT, pv, 1);
     EXPECT_GT(t.stats.nodes, 1);
 }
 

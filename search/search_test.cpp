@@ -1,6 +1,6 @@
 // The search functions on positions whose answers are known: child depths,
 // aspiration windows, root search rescoring, quiescence cases, mates, draws.
-#include "search/search.h"
+#include "search/classic/search.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include "attack/attack_info.h"
 #include "eval/evaluate.h"
 #include "movegen/perft.h"
+#include "search/node.h"
 #include "search/ordering.h"
-#include "search/qsearch.h"
 #include "search/root.h"
 #include "testing/search_support.h"
 
@@ -104,7 +104,7 @@ struct RootFixture {
 TEST_F(SearchTest, RootSearchAllMovesFailLow) {
     RootFixture root(START_FEN);
     const std::vector<int> before = root.moves();
-    const int best = root_search(root.search, root.list, root.board, 5000, 5001, 3, 0, false);
+    const int best = classic::root_search(root.search, root.list, root.board, 5000, 5001, 3, 0, false);
     EXPECT_LE(best, 5000);
     EXPECT_EQ(root.search.best.move, before[0]);
     EXPECT_EQ(root.search.best.bound, BOUND_UPPER);
@@ -124,7 +124,7 @@ TEST_F(SearchTest, RootSearchLaterMoveFailsHigh) {
     ASSERT_EQ(order.size(), static_cast<std::size_t>(root.list.count));
     for (int i = 0; i < root.list.count; i++) root.list.moves[i] = static_cast<Move>(order[i]);
 
-    root_search(root.search, root.list, root.board, 0, 100, 2, 0, false);
+    classic::root_search(root.search, root.list, root.board, 0, 100, 2, 0, false);
     EXPECT_EQ(root.search.best.move, capture);
     EXPECT_EQ(root.search.best.bound, BOUND_LOWER);
     // The fail-high move first with beta, then the moves searched before it
@@ -144,7 +144,8 @@ TEST_F(SearchTest, RootSearchLaterMoveFailsHigh) {
 TEST_F(SearchTest, RootSearchOfAnEmptyListRecordsNothing) {
     RootFixture root("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
     ASSERT_EQ(root.list.count, 0);
-    EXPECT_EQ(root_search(root.search, root.list, root.board, -SCORE_MATE, SCORE_MATE, 1, 0, true), SCORE_NONE);
+    EXPECT_EQ(classic::root_search(root.search, root.list, root.board, -SCORE_MATE, SCORE_MATE, 1, 0, true),
+              SCORE_NONE);
     EXPECT_EQ(root.search.best.move, MOVE_NONE);
     EXPECT_EQ(root.search.best.bound, 0);
 }
@@ -184,7 +185,7 @@ QuiescenceOutcome quiesce(const char* fen, int checks_left, int alpha = -SCORE_M
     board_from_fen(board, fen);
     Search& search = search_test_start();
     Move pv[PV_SIZE];
-    const int value = quiescence_search(search, board, alpha, beta, height, pv, checks_left);
+    const int value = classic::quiescence_search(search, board, alpha, beta, height, pv, checks_left);
     return {value, search.stats.nodes, pv[0]};
 }
 

@@ -25,11 +25,11 @@ constexpr double NPS_MIN_SECONDS = 0.001;
 
 double elapsed_ms(const Search& search) { return search.stats.elapsed * MILLISECONDS_PER_SECOND; }
 long long node_count(const Search& search) { return static_cast<long long>(search.stats.all_nodes); }
-bool modern(const Search& search) { return search.settings.mode == PlayingMode::MODERN; }
+bool is_modern(const Search& search) { return search.settings.mode == PlayingMode::MODERN; }
 
 // Modern's figure from the first line on; Classic's waits for a second of search.
 double nodes_per_second(const Search& search) {
-    if (!modern(search)) return search.stats.nps;
+    if (!is_modern(search)) return search.stats.nps;
     const double seconds = search.stats.elapsed > NPS_MIN_SECONDS ? search.stats.elapsed : NPS_MIN_SECONDS;
     return static_cast<double>(search.stats.all_nodes) / seconds;
 }
@@ -43,7 +43,7 @@ void reported_line(const Search& search, const BestLine& best, Move* line, int m
     int i = 0;
     for (; i < PV_SIZE - 1 && best.pv[i] != MOVE_NONE; i++) line[i] = best.pv[i];
     line[i] = MOVE_NONE;
-    if (modern(search) && search.tt != nullptr)
+    if (is_modern(search) && search.tt != nullptr)
         table_line_complete(*search.tt, search.root_board, line, best.depth > max_moves ? best.depth : max_moves);
 }
 
@@ -88,7 +88,7 @@ void send_best_line(const Search& search) {
     }
     // With several lines each says which it is, right after "info".
     const int line_number = search.line + 1;
-    if (modern(search)) {
+    if (is_modern(search)) {
         char multipv[MOVE_TEXT_SIZE] = "";
         if (search.settings.multi_pv > 1) std::snprintf(multipv, sizeof multipv, "multipv %d ", line_number);
         send_line("info %sscore %s %d%s depth %d seldepth %d nodes %lld nps %.0f hashfull %.0f time %.0f pv %s",

@@ -29,6 +29,11 @@ BEGIN {
     rank["fuzz"] = rank["tool"]  # both on top
 }
 function folder(path) { return substr(path, 1, index(path, "/") - 1) }
+function mode_of(path) {
+    if (path ~ /^search\/classic\//) return "classic"
+    if (path ~ /^search\/modern\//) return "modern"
+    return ""
+}
 {
     from[NR] = $1; to[NR] = $2
     includers[$2] = includers[$2] " " $1
@@ -51,6 +56,13 @@ END {
     bad = 0
     for (i = 1; i <= NR; i++) {
         a = folder(from[i]); b = folder(to[i])
+        # The two modes share the common parts of the search, never each other.
+        ma = mode_of(from[i]); mb = mode_of(to[i])
+        if (ma != "" && mb != "" && ma != mb) {
+            if (mode == "check") printf "%s includes %s: neither mode includes the other\n", from[i], to[i]
+            bad++
+            continue
+        }
         if (b == "testing" && a != "testing" && !(from[i] in test_only)) {
             if (mode == "check") printf "%s includes %s: only tests include testing/\n", from[i], to[i]
             bad++

@@ -1,6 +1,4 @@
-// The quiescence search below the main search's horizon.
-#include "search/qsearch.h"
-
+// Classic's quiescence search below the main search's horizon.
 #include "attack/attack_info.h"
 #include "attack/see.h"
 #include "base/score.h"
@@ -14,10 +12,13 @@
 #include "movegen/move_list.h"
 #include "movegen/quiet_checks.h"
 #include "search/best_child.h"
+#include "search/classic/search.h"
+#include "search/node.h"
 #include "search/ordering.h"
 #include "search/pv.h"
 #include "search/records.h"
-#include "search/static_eval.h"
+
+namespace classic {
 
 namespace {
 
@@ -29,14 +30,12 @@ enum class Step { GO_ON, CUT };
 
 // Searches one move and updates best, alpha and the line; CUT on a fail high.
 // Inlined, so that a quiescence child costs one call, not two.
-template <bool MODERN>
 [[gnu::always_inline]] inline Step search_move(Search& s, Board& board, int move, int& alpha, int beta, int height,
                                                Move* pv, int checks_left, int& best) {
     Move child_pv[PV_SIZE];
     UndoRecord undo;
     make_move(board, undo, move);
-    note_move<MODERN>(s, board, move, undo, height + 1);
-    const int v = -quiescence_search<MODERN>(s, board, -beta, -alpha, height + 1, child_pv, checks_left - 1);
+    const int v = -quiescence_search(s, board, -beta, -alpha, height + 1, child_pv, checks_left - 1);
     unmake_move(board, move, undo);
     int best_move;  // quiescence stores nothing, so its best move is not kept
     return better_child(v, move, child_pv, best, alpha, beta, best_move, pv) ? Step::CUT : Step::GO_ON;
@@ -44,19 +43,9 @@ template <bool MODERN>
 
 }  // namespace
 
-bool capture_is_good(int move, const Board& board) {
-    if (move_is_en_passant(move)) return true;
-    const int victim = board.squares[move_to_square(move)];
-    if (victim == EMPTY) return false;
-    const int mover = board.squares[move_from_square(move)];
-    return EXCHANGE_VALUE[PIECE_TO_INDEX[victim]] >= EXCHANGE_VALUE[PIECE_TO_INDEX[mover]];
-}
-
-template <bool MODERN>
 int quiescence_search(Search& s, Board& board, int alpha, int beta, int height, Move* pv, int checks_left) {
     pv[0] = MOVE_NONE;
     if (count_and_check(s)) return 0;
-    if constexpr (MODERN) note_height(s, height);
 
     if (is_draw(board)) return 0;
 
@@ -79,20 +68,20 @@ int quiescence_search(Search& s, Board& board, int alpha, int beta, int height, 
                             mate_bound))
         return mate_bound;
 
-    if (height >= MAX_SEARCH_HEIGHT) return static_eval<MODERN>(s, board, height);
+    if (height >= MAX_SEARCH_HEIGHT) return evaluate_position(board, s.eval_cache);
 
     // In check: every evasion, no stand pat.
     int best = SCORE_NONE;
     if (in_check) {
         score_moves(s.ordering, list, board, height, MOVE_NONE);
         for (int m = move_list_pick_best(list); m != MOVE_NONE; m = move_list_pick_best(list)) {
-            if (search_move<MODERN>(s, board, m, alpha, beta, height, pv, checks_left, best) == Step::CUT) break;
+            if (search_move(s, board, m, alpha, beta, height, pv, checks_left, best) == Step::CUT) break;
         }
         return best;
     }
 
     // Stand pat: the side to move may decline every capture.
-    best = static_eval<MODERN>(s, board, height);
+    best = evaluate_position(board, s.eval_cache);
     if (best > alpha) {
         alpha = best;
         if (best >= beta) return best;
@@ -107,7 +96,7 @@ int quiescence_search(Search& s, Board& board, int alpha, int beta, int height, 
         if (!pseudo_move_legal(board, m, info)) continue;
         if (move_is_promotion(m) && (m & 0xF000) != MOVE_PROMOTE_QUEEN) continue;
         if (!capture_is_good(m, board) && static_exchange(board, m) < 0) continue;
-        if (search_move<MODERN>(s, board, m, alpha, beta, height, pv, checks_left, best) == Step::CUT) return best;
+        if (search_move(s, board, m, alpha, beta, height, pv, checks_left, best) == Step::CUT) return best;
     }
 
     // Quiet checks that do not lose material, while checks_left allows them.
@@ -118,12 +107,11 @@ int quiescence_search(Search& s, Board& board, int alpha, int beta, int height, 
         for (int m = move_list_pick_best(list); m != MOVE_NONE; m = move_list_pick_best(list)) {
             if (!pseudo_move_legal(board, m, info)) continue;
             if (static_exchange(board, m) < 0) continue;
-            if (search_move<MODERN>(s, board, m, alpha, beta, height, pv, checks_left, best) == Step::CUT) return best;
+            if (search_move(s, board, m, alpha, beta, height, pv, checks_left, best) == Step::CUT) return best;
         }
     }
 
     return best;
 }
 
-template int quiescence_search<false>(Search&, Board&, int, int, int, Move*, int);
-template int quiescence_search<true>(Search&, Board&, int, int, int, Move*, int);
+}  // namespace classic

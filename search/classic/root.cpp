@@ -1,0 +1,94 @@
+// Classic's root search of one iteration and the aspiration wrapper around it.
+#include "search/root.h"
+
+#include "attack/attack_tables.h"
+#include "base/score.h"
+#include "board/board.h"
+#include "board/make_move.h"
+#include "movegen/move_list.h"
+#include "search/classic/search.h"
+#include "search/node.h"
+#include "search/pv.h"
+#include "search/records.h"
+
+namespace classic {
+
+int root_search(Search& s, MoveList& list, Board& board, int alpha, int beta, int depth, int height, bool all_exact) {
+    // Count the node; every move starts unscored.
+    count_node(s);
+    for (int i = 0; i < list.count; i++) list.scores[i] = SCORE_NONE;
+    int best = SCORE_NONE;
+    const int old_alpha = alpha;
+    const bool in_check = square_is_attacked(board, board.side ^ 3, king_square(board, board.side));
+    const bool single = (s.root_legal_moves > 0 ? s.root_legal_moves : list.count) == 1;
+    // With several lines, only bounds are reported as they come; the exact
+    // lines go out together when the iteration is done.
+    const bool report_all = s.settings.multi_pv <= 1;
+    BestLine& line = search_line(s, s.line);
+
+    // The root moves in list order: the first (or, in the first iteration,
+    // every one) with the full window, the others by scout search first.
+    Move child_pv[PV_SIZE];
+    for (int i = 0; i < list.count; i++) {
+        const int m = list.moves[i];
+        s.current_move = m;
+        s.current_move_index = s.line + i;
+        report_current_move(s);
+        const int d = child_depth(s.settings, m, board, depth, in_check, single);
+        UndoRecord undo;
+        make_move(board, undo, m);
+        int v;
+        if (all_exact || best == SCORE_NONE) {
+            v = -alpha_beta_search(s, board, -beta, -alpha, d, height + 1, child_pv, NODE_PV);
+        } else {
+            v = -alpha_beta_search(s, board, -alpha - 1, -alpha, d, height + 1, child_pv, NODE_SCOUT);
+            if (!s.abort_search && alpha < v && v < beta) {
+                report_current_move(s);
+                v = -alpha_beta_search(s, board, -beta, -alpha, d, height + 1, child_pv, NODE_PV);
+            }
+        }
+        unmake_move(board, m, undo);
+        // An abandoned iteration keeps the line recorded so far.
+        if (s.abort_search) return best;
+
+        list.scores[i] = static_cast<std::int16_t>(v <= alpha ? old_alpha : v >= beta ? beta : v);
+        if (v > best) {
+            // The first move is always recorded, later ones only when they raise alpha.
+            if (best == SCORE_NONE || v > alpha) {
+                line.move = m;
+                line.value = v;
+                line.bound = v <= alpha ? BOUND_UPPER : v < beta ? BOUND_EXACT : BOUND_LOWER;
+                line.depth = depth;
+                pv_prepend(line.pv, child_pv, m);
+                if (report_all || line.bound != BOUND_EXACT) report_best_line(s);
+            }
+            best = v;
+            if (v > alpha) {
+                if (!all_exact) alpha = v;
+                if (v >= beta) break;
+            }
+        }
+    }
+
+    // Best first for the next iteration; the sort is stable, so equal scores
+    // keep their previous relative order.
+    move_list_sort(list);
+    return best;
+}
+
+void aspiration_search(Search& s, Board& board, MoveList& list, int depth) {
+    if (!s.settings.aspiration_search) {
+        root_search(s, list, board, -SCORE_MATE, SCORE_MATE, depth, 0, false);
+        return;
+    }
+    // Centred on this line's value in the previous iteration.
+    const AspirationWindow window = aspiration_window(search_line(s, s.line).value, s.settings.aspiration_window);
+    if (window.alpha >= window.beta) return;
+    const int v = root_search(s, list, board, window.alpha, window.beta, depth, 0, false);
+    if (s.abort_search) return;
+    // One widening step, straight to the full window.
+    if ((v > -SCORE_MATE && v <= window.alpha) || (v >= window.beta && v < SCORE_MATE))
+        root_search(s, list, board, -SCORE_MATE, SCORE_MATE, depth, 0, false);
+}
+
+}  // namespace classic

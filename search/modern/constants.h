@@ -1,0 +1,89 @@
+// Every constant of Modern mode's search, named, beside a line on what it
+// does (centipawns and plies). Tuning Modern means editing this file and
+// recording the new tool/bench-modern.signature.
+#pragma once
+
+#include <cstdint>
+
+namespace modern {
+
+// Reverse futility: a node whose static evaluation beats beta by this much
+// per ply of depth returns it, up to this depth.
+inline constexpr int REVERSE_FUTILITY_DEPTH = 7;
+inline constexpr int REVERSE_FUTILITY_MARGIN = 80;
+
+// Razoring: a node this far below alpha (base plus per ply) tries a
+// quiescence search first and returns it when it stays below, up to this depth.
+inline constexpr int RAZOR_DEPTH = 3;
+inline constexpr int RAZOR_MARGIN_BASE = 150;
+inline constexpr int RAZOR_MARGIN = 150;
+
+// Futility pruning: quiet moves are skipped when the static evaluation plus
+// this margin (base plus per ply) stays at or below alpha, up to this depth.
+inline constexpr int FUTILITY_DEPTH = 5;
+inline constexpr int FUTILITY_MARGIN_BASE = 60;
+inline constexpr int FUTILITY_MARGIN = 90;
+
+// Late move pruning: up to this depth, quiet moves after late_move_count(depth)
+// are skipped.
+inline constexpr int LATE_MOVE_PRUNING_DEPTH = 4;
+constexpr int late_move_count(int depth) { return 3 + depth * depth; }
+
+// Late move reductions apply from this depth on, by LMR_TABLE below.
+inline constexpr int LMR_MIN_DEPTH = 3;
+inline constexpr int LMR_TABLE_SIZE = 64;    // depths and move numbers in the table; larger ones use the last entry
+inline constexpr double LMR_BASE = 0.75;     // reduction of the table's first entry
+inline constexpr double LMR_DIVISOR = 2.25;  // ln(depth) * ln(move number) over this adds to it
+
+// Internal iterative reduction: a node without a table move searches one ply
+// shallower from this depth on.
+inline constexpr int IIR_MIN_DEPTH = 4;
+
+// Adaptive null move: the reduction is 3, plus depth over this divisor, plus
+// one per this margin over beta, at most this many steps.
+inline constexpr int NULL_MOVE_BASE_REDUCTION = 3;
+inline constexpr int NULL_MOVE_DEPTH_DIVISOR = 4;
+inline constexpr int NULL_MOVE_EVAL_DIVISOR = 200;
+inline constexpr int NULL_MOVE_EVAL_STEPS = 3;
+
+// Quiet moves remembered per node for the history malus.
+inline constexpr int QUIETS_KEPT = 32;
+
+// The aspiration window: its first half-width, the widenings (each four
+// times as wide, on the side that failed) before the full window, and the
+// shallowest iteration that is windowed.
+inline constexpr int WINDOW = 20;
+inline constexpr int WINDOW_GROWTH = 4;
+inline constexpr int WINDOW_TRIES = 4;
+inline constexpr int WINDOW_MIN_DEPTH = 5;
+
+// The natural logarithm, for the reduction table built at compile time.
+constexpr double ln(double x) {
+    const double y = (x - 1.0) / (x + 1.0);
+    const double y2 = y * y;
+    double term = y, sum = 0.0;
+    for (int k = 1; k < 400; k += 2) {
+        sum += term / k;
+        term *= y2;
+    }
+    return 2.0 * sum;
+}
+
+// Late-move reductions by depth and move number: slow growth in both, so
+// that only late moves at deep nodes lose several plies.
+struct ReductionTable {
+    std::int8_t r[LMR_TABLE_SIZE][LMR_TABLE_SIZE];
+};
+// Each logarithm is taken once: 64 x 64 pairs of series exceed clang's
+// compile-time step limit.
+inline constexpr ReductionTable LMR_TABLE = [] {
+    double logs[LMR_TABLE_SIZE] = {};
+    for (int i = 1; i < LMR_TABLE_SIZE; i++) logs[i] = ln(i);
+    ReductionTable t{};
+    for (int d = 1; d < LMR_TABLE_SIZE; d++)
+        for (int m = 1; m < LMR_TABLE_SIZE; m++)
+            t.r[d][m] = static_cast<std::int8_t>(LMR_BASE + logs[d] * logs[m] / LMR_DIVISOR);
+    return t;
+}();
+
+}  // namespace modern

@@ -1,0 +1,33 @@
+// The evaluation Modern's search uses (the network, or the hand-written
+// modern evaluation, or the classic one, as the switches say) and the
+// network's record of each move made along the search's path.
+#pragma once
+
+#include "eval/evaluate.h"
+#include "eval/modern.h"
+#include "eval/nnue/accumulator.h"
+#include "search/records.h"
+
+namespace modern {
+
+inline int static_eval(Search& s, const Board& board, int height) {
+    if (s.network != nullptr) return network::stack_evaluate(s.accumulators, *s.network, board, height);
+    if (s.settings.modern.evaluation) return evaluate_modern(board, s.modern_eval_cache);
+    return evaluate_position(board, s.eval_cache);
+}
+
+// After make_move: the position at child_height is board.
+inline void note_move(Search& s, const Board& board, int move, const UndoRecord& undo, int child_height) {
+    if (s.network != nullptr) network::stack_push_move(s.accumulators, child_height, board, move, undo);
+}
+
+inline void note_null_move(Search& s, int child_height) {
+    if (s.network != nullptr) network::stack_push_null(s.accumulators, child_height);
+}
+
+// At the root of an iteration: the sums from scratch.
+inline void note_root(Search& s, const Board& board, int height) {
+    if (s.network != nullptr) network::stack_set_root(s.accumulators, *s.network, board, height);
+}
+
+}  // namespace modern

@@ -1,0 +1,26 @@
+// Modern mode's search: its own node function over a search stack, its own
+// quiescence, root and aspiration window, with the pruning, reductions and
+// evaluation of Modern's switches (SearchSettings::modern) and the
+// constants of search/modern/constants.h.
+#pragma once
+
+#include "board/types.h"
+#include "search/mode.h"
+
+struct Board;
+struct MoveList;
+struct Search;
+
+namespace modern {
+
+int alpha_beta_search(Search& s, Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind);
+int quiescence_search(Search& s, Board& board, int alpha, int beta, int height, Move* pv, int checks_left);
+int root_search(Search& s, MoveList& list, Board& board, int alpha, int beta, int depth, int height, bool all_exact);
+// Modern's window when its switch is on, else the classic window rule.
+void aspiration_search(Search& s, Board& board, MoveList& list, int depth);
+// The network, and an empty search stack.
+void prepare(Search& s);
+
+inline constexpr ModeSearch SEARCH{&prepare, &root_search, &aspiration_search};
+
+}  // namespace modern
