@@ -10,6 +10,7 @@
 #include "movegen/legal_move.h"
 #include "movegen/move_list.h"
 #include "search/classic/search.h"
+#include "search/clock.h"
 #include "search/mode.h"
 #include "search/modern/search.h"
 #include "search/ordering.h"
@@ -20,6 +21,8 @@
 namespace {
 
 // The one place the search reads the playing mode.
+constexpr double SECONDS_PER_MS = 0.001;
+
 const ModeSearch& mode_search(PlayingMode mode) {
     return mode == PlayingMode::MODERN ? modern::SEARCH : classic::SEARCH;
 }
@@ -123,18 +126,6 @@ void order_root_moves(Search& search, MoveList& list, const Board& board) {
     move_list_sort(list);
 }
 
-// The soft limit is scaled by how long the best move has stayed the same:
-// after a change the search may run past it, once it has settled it stops
-// well before.
-constexpr int STABLE_ITERATIONS = 4;
-constexpr double UNSETTLED_SCALE = 1.4;
-constexpr double SETTLED_SCALE = 0.55;
-
-double soft_limit_scale(int stable_iterations) {
-    if (stable_iterations >= STABLE_ITERATIONS) return SETTLED_SCALE;
-    return UNSETTLED_SCALE - (UNSETTLED_SCALE - SETTLED_SCALE) * stable_iterations / STABLE_ITERATIONS;
-}
-
 // Iterative deepening of the main thread.
 void iterate(Search& search, const ModeSearch& mode, SearchHooks& hooks, bool several_lines) {
     int stable_iterations = 0;
@@ -159,13 +150,7 @@ void iterate(Search& search, const ModeSearch& mode, SearchHooks& hooks, bool se
         if (search.limits.nodes_limited && search.stats.nodes >= search.limits.node_limit) break;
         stable_iterations = search.best.move == previous_move ? stable_iterations + 1 : 0;
         previous_move = search.best.move;
-        if (search.limits.soft_time_limit > 0.0) {
-            if (search.control.time_limited &&
-                search.limits.soft_time_limit * soft_limit_scale(stable_iterations) <= search.stats.elapsed)
-                break;
-            continue;
-        }
-        if (search.control.time_limited && ITERATION_TIME_SHARE * search.limits.time_limit <= search.stats.elapsed)
+        if (!may_start_iteration(search.plan, search.control.time_limited, search.stats.elapsed, stable_iterations))
             break;
     }
 }
@@ -219,7 +204,8 @@ void adopt_helper_line(Search& search) {
     search.settings = settings;
     // The mode is chosen once here; everything below calls its search.
     const ModeSearch& mode = mode_search(settings.mode);
-    search.control.time_limited = limits.time_limited;
+    search.plan = time_plan(limits.clock, root.side, clock_rule(settings), settings.move_overhead_ms * SECONDS_PER_MS);
+    search.control.time_limited = search.plan.from_start;
     search.root_board = root;
     schedule_node_limit_check(search);
 

@@ -10,7 +10,6 @@ struct SearchLimits;
 struct SearchSettings;
 
 inline constexpr int MAX_ITERATION_DEPTH = 47;
-inline constexpr double ITERATION_TIME_SHARE = 0.6;  // no new iteration once this share of the limit is spent
 
 // Searches root under the limits and settings by iterative deepening, on the
 // transposition table search.tt, and returns when a limit, the depth bound or

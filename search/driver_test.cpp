@@ -150,8 +150,8 @@ TEST_F(DriverTest, StopBeforeAnyRootMoveIsScoredGivesTheFirstRootMove) {
 TEST_F(DriverTest, PonderhitFromThePollSwitchesTheTimeLimitOn) {
     // A ponder search: the limit is computed (none left) but off.
     SearchLimits limits;
-    limits.time_limited = false;
-    limits.time_limit = 0.0;
+    limits.clock.movetime = 0.0;
+    limits.clock.ponder = true;
     Recorder recorder;
     SearchHooks hooks = recording_hooks(recorder);
     // Without "ponderhit" the whole depth is searched...
@@ -176,10 +176,14 @@ TEST_F(DriverTest, PonderhitFromThePollSwitchesTheTimeLimitOn) {
     EXPECT_EQ(hit.done.size(), 1u);
     EXPECT_GE(ended.nodes, hit.nodes_at_last_poll);
     EXPECT_LT(ended.nodes, pondering.nodes);
-    // ...or at the very first poll once the first iteration's own limit has passed.
-    limits.first_iteration_limit = 0.0;
+    // ...or at the very first poll once the first iteration's own limit has
+    // passed (the poll's clock set past it).
     Hit early;
-    early.on_poll = hit.on_poll;
+    early.on_poll = [](Recorder& r, Search& s) {
+        s.control.time_limited = true;
+        s.stats.elapsed = 1.0;
+        static_cast<Hit&>(r).nodes_at_last_poll = s.stats.nodes;
+    };
     SearchHooks early_hooks = recording_hooks(early);
     const Outcome cut = run(KIWIPETE, limits, early_hooks);
     EXPECT_EQ(early.polls, 1);

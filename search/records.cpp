@@ -43,6 +43,7 @@ void search_reset(Search& search) {
     search.abort_search = false;
     search.iteration_done = false;
     search.control = {false, false};
+    search.plan = TimePlan{};
     search.poll = {CHECK_PERIOD - 1, CHECK_PERIOD, 0.0, 0.0};
     search.stats = {0, 0, 0.0, 0.0, 0.0, 0};
     search.tt_used = 0;
@@ -119,10 +120,7 @@ bool search_must_end(const Search& search) {
     if (limits.depth_limited && search.line_count == 1 && search.threads != nullptr &&
         threads_searching(*search.threads) && threads_depth_done(*search.threads) >= limits.depth_limit)
         return true;
-    if (!control.time_limited) return false;
-    const double elapsed = search.stats.elapsed;
-    if (search.iteration_done) return elapsed >= limits.time_limit;
-    return limits.first_iteration_limit >= 0.0 && elapsed >= limits.first_iteration_limit;
+    return hard_limit_past(search.plan, control.time_limited, search.iteration_done, search.stats.elapsed);
 }
 
 }  // namespace

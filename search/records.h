@@ -15,6 +15,7 @@
 #include "eval/modern.h"
 #include "eval/nnue/accumulator.h"
 #include "movegen/move_list.h"
+#include "search/clock.h"
 #include "search/modern/stack.h"
 #include "search/ordering.h"
 #include "search/pv.h"
@@ -43,10 +44,8 @@ struct Stopwatch {
 struct SearchLimits {
     bool depth_limited = false;
     int depth_limit = 0;
-    // Whether the time limit applies from the start; a ponder or infinite
-    // search has it off, and "ponderhit" switches it on (SearchControl).
-    bool time_limited = false;
-    double time_limit = 0.0;  // seconds
+    // The clock words as given; the search turns them into its time plan.
+    ClockWords clock;
     // Once the first iteration is complete, the search ends at the first
     // periodic check at or after this many nodes.
     bool nodes_limited = false;
@@ -55,14 +54,6 @@ struct SearchLimits {
     // own order). None, or none of them legal: every move.
     int root_move_count = 0;
     Move root_moves[MAX_ROOT_MOVES] = {};
-    // While the time limit applies, the first iteration too is cut once this
-    // many seconds have passed (a longer wait would lose on time or overrun a
-    // fixed move time); negative: the first iteration always completes.
-    double first_iteration_limit = -1.0;
-    // Modern mode's clock rule: the time after which no new iteration starts,
-    // scaled by how settled the best move is; time_limit stays the hard
-    // limit. 0: the fixed share of time_limit applies instead.
-    double soft_time_limit = 0.0;  // seconds
 };
 
 enum class NullMoveMode { ALWAYS, FAIL_HIGH, NEVER };
@@ -100,9 +91,10 @@ struct SearchSettings {
     int null_move_reduction;
     bool pawn_push_extension;
     bool single_reply_extension;
-    int checks_at_depth_zero;  // checks_left for quiescence entered at depth 0
-    int checks_below_null;     // checks_left for the null move's own quiescence
-    int multi_pv = 1;          // best lines searched and reported per iteration, 1 to MAX_MULTI_PV
+    int checks_at_depth_zero;   // checks_left for quiescence entered at depth 0
+    int checks_below_null;      // checks_left for the null move's own quiescence
+    int multi_pv = 1;           // best lines searched and reported per iteration, 1 to MAX_MULTI_PV
+    int move_overhead_ms = 50;  // kept in hand on every move by Modern's clock rule
     PlayingMode mode = PlayingMode::CLASSIC;
     ModernFeatures modern;
     // Modern's network, owned by whoever runs the search; null: the built-in one.
@@ -116,7 +108,7 @@ const network::Network* search_network(const SearchSettings& settings);
 // it at its start and reads it after every poll.
 struct SearchControl {
     bool stop_requested;
-    bool time_limited;  // starts as the limits say; "ponderhit" sets it
+    bool time_limited;  // starts as the time plan says (from_start); "ponderhit" sets it
 };
 
 // The periodic check's own counters.
@@ -203,6 +195,7 @@ struct Search {
     SearchLimits limits;  // as given, except that a root with one legal move or none gets depth 1
     SearchSettings settings;
     SearchControl control;
+    TimePlan plan;  // the clock words of the limits under the settings' clock rule
     PollCounters poll;
     // The search is being abandoned: set by the periodic check, and every
     // search function returns at once on seeing it, storing and recording

@@ -64,8 +64,8 @@ TEST(IterationTimeShare, ANewIterationStartsOnlyBeforeThreeFifthsOfTheLimit) {
         SearchLimits limits;
         limits.depth_limited = true;
         limits.depth_limit = DEPTH + 2;
-        limits.time_limited = c.time_limited;
-        limits.time_limit = LIMIT;
+        limits.clock.movetime = LIMIT;
+        limits.clock.ponder = !c.time_limited;
         Board board;
         board_from_fen(board, START_FEN);
         run_search(search, board, limits, search_settings_from_options(), hooks);

@@ -162,13 +162,13 @@ TEST(Threads, EveryLimitEndsEveryThread) {
     ThreadedSearch& s = start(4);
 
     SearchLimits time_limit;
-    time_limit.time_limited = true;
-    time_limit.time_limit = 0.05;
+    time_limit.clock.movetime = 0.05;
     SearchLimits node_limit;
     node_limit.nodes_limited = true;
     node_limit.node_limit = 150000;
     SearchLimits pondering;  // no limit until "ponderhit"
-    pondering.time_limit = 0.0;
+    pondering.clock.movetime = 0.0;
+    pondering.clock.ponder = true;
     SearchLimits infinite;
     struct Case {
         const char* name;

@@ -1,5 +1,5 @@
-// The "go" command: its line read into parameters, the time rule that turns
-// them into limits, the search run, and "stop" and "ponderhit" with the two
+// The "go" command: its line read into parameters, the parameters copied
+// into limits, the search run, and "stop" and "ponderhit" with the two
 // flags that hold a finished search's best move back.
 #include "shell/go.h"
 
@@ -27,26 +27,8 @@
 
 namespace {
 
-constexpr int DEFAULT_MOVES_TO_GO = 30;
-constexpr double TIME_RESERVE = 1.0;  // seconds always kept on the clock
-// The first iteration is cut only this close to the end of the own clock:
-// room for the reply to reach the GUI.
-constexpr double REPLY_MARGIN = 0.05;
-// Nor ever before this many seconds, so that a zero "movetime" or clock
-// still completes the first iteration of a real position (milliseconds).
-constexpr double FIRST_ITERATION_MINIMUM = 0.02;
 constexpr double SECONDS_PER_MILLISECOND = 0.001;
 constexpr int DECIMAL = 10;
-
-// Modern's clock: the reserve is a share of the clock, at most one second,
-// plus the "Move Overhead" for the time between the GUI's clock and the engine's.
-constexpr double MODERN_RESERVE_SHARE = 0.05;
-constexpr double MODERN_RESERVE_MAX = 1.0;
-constexpr int MODERN_MOVES_TO_GO = 25;
-constexpr double MODERN_INCREMENT_SHARE = 0.75;
-constexpr double MODERN_HARD_FACTOR = 4.0;      // hard limit over soft limit
-constexpr double MODERN_HARD_SHARE = 0.3;       // of the usable clock, at most, on one move
-constexpr double MODERN_LAST_MOVE_SHARE = 0.6;  // when this move is the last before the time control
 
 // The next word at or after *cursor: its start and length; false at the end.
 bool next_word(const char*& cursor, const char*& word, int& length) {
@@ -173,17 +155,7 @@ void go_root_moves(const GoParameters& p, const Board& position, Board& board, S
     }
 }
 
-double go_time_limit(double time, double inc, int movestogo) {
-    if (movestogo <= 0) movestogo = DEFAULT_MOVES_TO_GO;
-    if (inc < 0.0) inc = 0.0;
-    const double usable = time - TIME_RESERVE;
-    double limit = (usable + inc * (movestogo - 1)) / movestogo;
-    if (limit > usable) limit = usable;
-    if (limit < 0.0) limit = 0.0;
-    return limit;
-}
-
-SearchLimits go_limits(const GoParameters& p, int side) {
+SearchLimits go_limits(const GoParameters& p) {
     SearchLimits limits;
     if (p.depth >= 0) {
         limits.depth_limited = true;
@@ -194,25 +166,8 @@ SearchLimits go_limits(const GoParameters& p, int side) {
         limits.depth_limit = plies > INT_MAX ? INT_MAX : static_cast<int>(plies);
     }
 
-    const bool white = side == WHITE;
-    const double time = white ? p.wtime : p.btime;
-    const double inc = white ? p.winc : p.binc;
-    if (p.movetime >= 0.0) {
-        limits.time_limited = true;
-        limits.time_limit = p.movetime;
-    } else if (time >= 0.0) {
-        limits.time_limited = true;
-        limits.time_limit = go_time_limit(time, inc, p.movestogo);
-    }
-    if (limits.time_limited) {
-        // The first iteration goes on until a longer wait would overrun the
-        // move time or lose on time, whichever comes first.
-        double first = p.movetime >= 0.0 ? p.movetime : time - REPLY_MARGIN;
-        if (p.movetime >= 0.0 && time >= 0.0 && time - REPLY_MARGIN < first) first = time - REPLY_MARGIN;
-        limits.first_iteration_limit = first > FIRST_ITERATION_MINIMUM ? first : FIRST_ITERATION_MINIMUM;
-    }
-    // The limit stays computed for a later "ponderhit".
-    if (p.infinite || p.ponder) limits.time_limited = false;
+    // The clock words as given: the search's clock makes its plan of them.
+    limits.clock = {p.wtime, p.btime, p.winc, p.binc, p.movetime, p.movestogo, p.infinite, p.ponder};
 
     // No count, or a negative one, leaves the first iteration only.
     if (p.has_nodes) {
@@ -220,32 +175,6 @@ SearchLimits go_limits(const GoParameters& p, int side) {
         limits.node_limit = p.nodes < 0 ? 0 : p.nodes;
     }
     return limits;
-}
-
-void modern_clock_limits(SearchLimits& limits, const GoParameters& p, int side, double overhead) {
-    const bool white = side == WHITE;
-    const double time = white ? p.wtime : p.btime;
-    double inc = white ? p.winc : p.binc;
-    if (p.movetime >= 0.0 || time < 0.0) return;
-    if (inc < 0.0) inc = 0.0;
-    double reserve = MODERN_RESERVE_SHARE * time;
-    if (reserve > MODERN_RESERVE_MAX) reserve = MODERN_RESERVE_MAX;
-    if (overhead < 0.0) overhead = 0.0;
-    double usable = time - reserve - overhead;
-    if (usable < 0.0) usable = 0.0;
-    const int moves = p.movestogo > 0 && p.movestogo < MODERN_MOVES_TO_GO ? p.movestogo : MODERN_MOVES_TO_GO;
-    double soft = usable / moves + MODERN_INCREMENT_SHARE * inc;
-    double hard = soft * MODERN_HARD_FACTOR;
-    const double cap = usable * (moves == 1 ? MODERN_LAST_MOVE_SHARE : MODERN_HARD_SHARE);
-    if (hard > cap) hard = cap;
-    if (soft > hard) soft = hard;
-    limits.time_limit = hard;
-    // A soft limit of 0 would mean the classic rule; the smallest positive
-    // one stops after the first iteration just as well.
-    limits.soft_time_limit = soft > 0.0 ? soft : 1e-9;
-    // The overhead stays in hand even when the first iteration is cut.
-    const double first = time - overhead;
-    limits.first_iteration_limit = first > FIRST_ITERATION_MINIMUM ? first : FIRST_ITERATION_MINIMUM;
 }
 
 namespace {
@@ -302,9 +231,7 @@ void go_command(Engine& engine, const char* line) {
     threads_resize(engine.threads, option_spin("Threads"), &engine.tt);
     SearchSettings settings = search_settings_from_options();
     choose_network(engine, settings);
-    SearchLimits limits = go_limits(p, engine.game_board.side);
-    if (settings.mode == PlayingMode::MODERN && settings.modern.time_use)
-        modern_clock_limits(limits, p, engine.game_board.side, option_spin("Move Overhead") * SECONDS_PER_MILLISECOND);
+    SearchLimits limits = go_limits(p);
     go_root_moves(p, engine.game_board, engine.move_board, limits);
     engine.hold_bestmove = p.infinite || p.ponder;
     engine.bestmove_pending = false;

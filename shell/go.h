@@ -31,28 +31,14 @@ struct GoParameters {
 
 // Reads a "go" line (the first word is "go" itself); no side effects.
 GoParameters parse_go_line(const char* line);
-// The limits for the side to move (WHITE or BLACK). An infinite or ponder
-// search has its time limit computed but switched off, for a later "ponderhit".
-SearchLimits go_limits(const GoParameters& params, int side);
+// The limits a "go" line sets: depth, nodes and the clock words as given
+// (the search's clock turns those into its time plan).
+SearchLimits go_limits(const GoParameters& params);
 // The "searchmoves" words that are legal moves in the position, each once,
 // as the root moves the search is restricted to; none leaves every move. The
 // moves are tried on scratch, a copy of the position; the position itself
 // is left as it is, byte for byte.
 void go_root_moves(const GoParameters& params, const Board& position, Board& scratch, SearchLimits& limits);
-// The time rule: one share of the own remaining time (seconds) with a
-// reserve kept, as a hard limit in seconds, never below 0.
-double go_time_limit(double time, double inc, int movestogo);
-
-// Modern mode's clock rule, applied to limits from go_limits: a small
-// reserve in proportion to the clock, a larger share of it as a soft limit
-// (no new iteration after it) and a hard limit a few times that. Limits
-// without a clock (depth, movetime, infinite) are left as they are. The
-// overhead (seconds, "Move Overhead") is kept in hand on every move, the
-// first iteration's cut included.
-inline constexpr double MODERN_DEFAULT_OVERHEAD = 0.05;
-void modern_clock_limits(SearchLimits& limits, const GoParameters& params, int side,
-                         double overhead = MODERN_DEFAULT_OVERHEAD);
-
 // The commands. "go" runs the whole search and then sends or holds its best move.
 void go_command(Engine& engine, const char* line);
 void stop_command(Engine& engine);

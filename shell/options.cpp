@@ -151,6 +151,7 @@ SearchSettings search_settings_from_options() {
     s.checks_at_depth_zero = (after_null_only || never) ? 0 : 1;
     s.checks_below_null = never ? 0 : 1;
     s.multi_pv = option_spin("MultiPV");
+    s.move_overhead_ms = option_spin("Move Overhead");
 
     s.mode = text_equal_nocase(option_value("Playing Mode"), "Modern") ? PlayingMode::MODERN : PlayingMode::CLASSIC;
     ModernFeatures& f = s.modern;

@@ -29,6 +29,7 @@
 #include "movegen/legal_move.h"
 #include "movegen/move_list.h"
 #include "search/bench_positions.h"
+#include "search/clock.h"
 #include "shell/go.h"
 #include "shell/options.h"
 #include "shell/position.h"
@@ -115,9 +116,10 @@ void play_game(const TimeControl& control, unsigned seed, Tally& tally) {
         // The engine's own hard limit, by the rule of its mode.
         const std::string go = go_line(control, clock_ms, moves_to_go);
         const GoParameters params = parse_go_line(go.c_str());
-        SearchLimits limits = go_limits(params, side);
-        if (control.modern) modern_clock_limits(limits, params, side);
-        const double limit_ms = limits.time_limit * MILLISECONDS;
+        const SearchLimits limits = go_limits(params);
+        const TimePlan plan = time_plan(limits.clock, side, control.modern ? ClockRule::MODERN : ClockRule::CLASSIC,
+                                        SearchSettings{}.move_overhead_ms / MILLISECONDS);
+        const double limit_ms = plan.hard * MILLISECONDS;
 
         engine_send_line(engine, "position startpos moves" + moves);
         const Clock::time_point sent = Clock::now();
@@ -190,7 +192,7 @@ TEST_F(TimeControlTest, AbortGranularityStaysInsideASmallClock) {
         double limit_ms;
     };
     const LimitCase cases[] = {
-        {"go wtime 1050 btime 1050", go_time_limit(CLOCK_MS / MILLISECONDS, 0.0, MOVES_TO_GO) * MILLISECONDS},
+        {"go wtime 1050 btime 1050", classic_time_limit(CLOCK_MS / MILLISECONDS, 0.0, MOVES_TO_GO) * MILLISECONDS},
         {"go movetime 30", 30.0},
     };
     EngineProcess engine;

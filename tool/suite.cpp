@@ -118,7 +118,7 @@ int tool_suite(int argc, char** argv) {
         if (fen.empty() || (best.empty() && mate_moves <= 0)) continue;
         board_from_fen(board, fen.c_str());
         // Each position as a fresh engine would meet it, under the engine's own limits.
-        const SearchLimits limits = go_limits(parse_go_line(go.c_str()), board.side);
+        const SearchLimits limits = go_limits(parse_go_line(go.c_str()));
         hash_clear(table);
         run_search(search, board, limits, settings, silent);
         std::string found = search.best.move != MOVE_NONE ? move_to_san(board, search.best.move) : "(none)";

@@ -87,3 +87,24 @@ inline constexpr ReductionTable LMR_TABLE = [] {
 }();
 
 }  // namespace modern
+
+namespace modern {
+
+// Modern's clock rule (search/clock.cpp). The reserve is this share of the
+// clock, at most CLOCK_RESERVE_MAX seconds, plus the "Move Overhead".
+inline constexpr double CLOCK_RESERVE_SHARE = 0.05;
+inline constexpr double CLOCK_RESERVE_MAX = 1.0;
+// The soft limit: the usable clock over this many moves (or "movestogo" if
+// fewer), plus this share of the increment.
+inline constexpr int CLOCK_MOVES_TO_GO = 25;
+inline constexpr double CLOCK_INCREMENT_SHARE = 0.75;
+inline constexpr double CLOCK_HARD_FACTOR = 4.0;      // hard limit over soft limit
+inline constexpr double CLOCK_HARD_SHARE = 0.3;       // of the usable clock, at most, on one move
+inline constexpr double CLOCK_LAST_MOVE_SHARE = 0.6;  // when this move is the last before the time control
+// The soft limit's scale: UNSETTLED_SCALE just after the best move changed,
+// falling evenly to SETTLED_SCALE once it has stayed for STABLE_ITERATIONS.
+inline constexpr int STABLE_ITERATIONS = 4;
+inline constexpr double UNSETTLED_SCALE = 1.4;
+inline constexpr double SETTLED_SCALE = 0.55;
+
+}  // namespace modern
