@@ -40,7 +40,6 @@ void call_fen(void* context) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    options_init();
     init_engine_tables();
     return 0;
 }

@@ -59,7 +59,8 @@ Board scratch_board;
 
 void set_option(const char* name, const char* value) {
     std::string line = std::string("setoption name ") + name + " value " + value;
-    setoption_command(line.data());
+    setoption_command(engine.options, line.data());
+    engine_options_changed(engine);
 }
 
 bool begins_with(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
@@ -159,7 +160,8 @@ const bool trace_lines = std::getenv("KORVEL_FUZZ_TRACE") != nullptr;
 void run_line(std::string line) {
     if (trace_lines) std::fprintf(stderr, "> %.2000s\n", line.c_str());
     if (line == "quit") return;  // would end the process; its meaning is tested elsewhere
-    if (!text_equal(option_value("LogFile"), FUZZ_LOG_FILE)) set_option("LogFile", FUZZ_LOG_FILE);
+    if (!text_equal(option_value(engine.options, OptionId::LOG_FILE), FUZZ_LOG_FILE))
+        set_option("LogFile", FUZZ_LOG_FILE);
     const std::string handled = as_handled(line);
 
     if (begins_with(handled, "position ")) {
@@ -467,7 +469,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const int null_fd = open("/dev/null", O_WRONLY);
     if (null_fd >= 0) dup2(null_fd, STDOUT_FILENO);
     init_console_io();
-    options_init();
     init_engine_tables();
     engine_init(engine);
     engine.reads_input = false;  // the harness feeds the lines itself
@@ -475,15 +476,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // input sets takes effect at its next "go", as in the engine; every input
     // starts again from the small table.
     set_option("Hash", "1");
-    hash_alloc(engine.tt, option_spin("Hash"));
+    hash_alloc(engine.tt, option_spin(engine.options, OptionId::HASH));
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    options_init();
+    options_init(engine.options);
     set_option("LogFile", FUZZ_LOG_FILE);
     set_option("Hash", "1");
-    hash_resize(engine.tt, option_spin("Hash"));
+    hash_resize(engine.tt, option_spin(engine.options, OptionId::HASH));
     hash_clear(engine.tt);
     engine.clear_pending = false;
     engine.hold_bestmove = false;

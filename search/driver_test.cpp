@@ -76,7 +76,7 @@ Outcome run(const char* fen, const SearchLimits& limits, SearchHooks& hooks) {
     board_from_fen(board, fen);
     TestSearch& t = test_search();
     hash_clear(t.table);
-    run_search(t.search, board, limits, search_settings_from_options(), hooks);
+    run_search(t.search, board, limits, test_settings(), hooks);
     return {t.search.stats.nodes, t.search.best.move, t.search.best.value};
 }
 
@@ -200,7 +200,7 @@ TEST_F(DriverTest, TwoSearchesAtOnceDoNotShareState) {
     other.tt = &other_table;
     static Board other_root;
     board_from_fen(other_root, ENDGAME);
-    const SearchSettings settings = search_settings_from_options();
+    const SearchSettings settings = test_settings();
 
     SearchHooks none;
     hash_clear(other_table);
@@ -213,7 +213,7 @@ TEST_F(DriverTest, TwoSearchesAtOnceDoNotShareState) {
         if (r.polls > 1) return;
         SearchHooks quiet;
         hash_clear(other_table);
-        run_search(other, other_root, depth_limit(6), search_settings_from_options(), quiet);
+        run_search(other, other_root, depth_limit(6), test_settings(), quiet);
     };
     SearchHooks hooks = recording_hooks(recorder);
     const Outcome nested = run(KIWIPETE, depth_limit(KIWIPETE_POLLING_DEPTH), hooks);

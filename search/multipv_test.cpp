@@ -60,7 +60,7 @@ Outcome search_lines(const Board& board, int lines, const std::vector<Move>& onl
     limits.depth_limited = true;
     limits.depth_limit = DEPTH;
     for (const Move m : only) limits.root_moves[limits.root_move_count++] = m;
-    SearchSettings settings = search_settings_from_options();
+    SearchSettings settings = test_settings();
     settings.multi_pv = lines;
     TestSearch& t = test_search();
     hash_clear(t.table);
@@ -138,11 +138,11 @@ TEST_F(MultiPv, EveryIterationReportsDistinctLinesBestFirst) {
         }
         // Each line with its own narrow aspiration window: bounds on the way,
         // sound lines at the end of each iteration.
-        set_option("Aspiration Search", "true");
-        set_option("Aspiration Window", "10");
+        test_settings().aspiration_search = true;
+        test_settings().aspiration_window = 10;
         const Outcome windowed = search_lines(board, 4);
-        set_option("Aspiration Search", "false");
-        set_option("Aspiration Window", "50");
+        test_settings().aspiration_search = false;
+        test_settings().aspiration_window = 50;
         expect_sound_lines(board, windowed, std::min<int>(4, legal.count), {});
         for (const ReportedLine& r : windowed.recording.lines) bounds_seen += r.line.bound != BOUND_EXACT;
 

@@ -36,7 +36,7 @@ Searched search_with(const Board& board, const SearchLimits& limits, int lines) 
     };
     TestSearch& t = test_search();
     hash_clear(t.table);
-    SearchSettings settings = search_settings_from_options();
+    SearchSettings settings = test_settings();
     settings.multi_pv = lines;
     run_search(t.search, board, limits, settings, hooks);
     r.nodes = t.search.stats.nodes;

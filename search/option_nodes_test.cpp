@@ -94,7 +94,7 @@ RowResult search_row(const Row& row) {
     search_test_start();
     for (const auto& [name, value] : row.options) set_option(name, value);
     // The table's size is an option too: "setoption" alone does not resize it.
-    EXPECT_TRUE(hash_resize(test_search().table, option_spin("Hash"))) << row.name;
+    EXPECT_TRUE(hash_resize(test_search().table, option_spin(test_search().options, OptionId::HASH))) << row.name;
     RowResult result;
     for (const Probe& probe : *row.probes) {
         const SearchOutcome outcome = search_position(BENCH_POSITIONS[probe.position], probe.depth);
@@ -112,8 +112,7 @@ class OptionNodes : public ::testing::Test {
 protected:
     // Later tests get the engine's defaults and its default table back.
     void TearDown() override {
-        options_init();
-        hash_resize(test_search().table, option_spin("Hash"));
+        hash_resize(test_search().table, default_hash_megabytes());
         search_test_start();
     }
 };

@@ -73,32 +73,39 @@ struct ModernFeatures {
     bool adaptive_null_move = true;
     bool internal_iterative_reduction = true;
     bool history_malus = true;
-    bool pv_table_cutoffs = true;  // PV nodes cut on table entries ("Complete PV" off)
+    bool pv_table_cutoffs = true;  // PV nodes cut on table entries, whatever "Complete PV" says
     bool aspiration = true;
     bool evaluation = true;  // evaluate_modern instead of the classic evaluation
     // With evaluation on: the network instead of the hand-written evaluate_modern.
     bool network_evaluation = true;
-    bool time_use = true;  // read by whoever turns a clock into limits
+    bool time_use = true;  // Modern's clock rule (search/clock.h)
+
+    bool operator==(const ModernFeatures&) const = default;
 };
 
 // The search options as read at the start of a search; fixed while it runs.
-// Their defaults live with the option table of whoever runs the search.
+// The defaults are the engine's own (a test holds them equal to the option
+// table's); the shell's option rows bind to these fields.
 struct SearchSettings {
-    bool aspiration_search;
-    int aspiration_window;
-    bool complete_pv;
-    NullMoveMode null_move;
-    int null_move_reduction;
-    bool pawn_push_extension;
-    bool single_reply_extension;
-    int checks_at_depth_zero;   // checks_left for quiescence entered at depth 0
-    int checks_below_null;      // checks_left for the null move's own quiescence
-    int multi_pv = 1;           // best lines searched and reported per iteration, 1 to MAX_MULTI_PV
-    int move_overhead_ms = 50;  // kept in hand on every move by Modern's clock rule
+    bool aspiration_search = false;
+    int aspiration_window = 50;
+    // PV nodes take no cut-off from the table, so that the whole line comes
+    // from the search (Modern's "PV Table Cutoffs" overrides it).
+    bool complete_pv = true;
+    NullMoveMode null_move = NullMoveMode::FAIL_HIGH;
+    int null_move_reduction = 3;
+    bool pawn_push_extension = false;
+    bool single_reply_extension = false;
+    int checks_at_depth_zero = 1;  // checks_left for quiescence entered at depth 0
+    int checks_below_null = 1;     // checks_left for the null move's own quiescence
+    int multi_pv = 1;              // best lines searched and reported per iteration, 1 to MAX_MULTI_PV
+    int move_overhead_ms = 50;     // kept in hand on every move by Modern's clock rule
     PlayingMode mode = PlayingMode::CLASSIC;
     ModernFeatures modern;
     // Modern's network, owned by whoever runs the search; null: the built-in one.
     const network::Network* network = nullptr;
+
+    bool operator==(const SearchSettings&) const = default;
 };
 
 // The network a search with these settings evaluates with, or null if none.

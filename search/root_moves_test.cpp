@@ -35,7 +35,7 @@ struct Result {
 Result search_with(const Board& board, const SearchLimits& limits) {
     TestSearch& t = test_search();
     hash_clear(t.table);
-    run_search(t.search, board, limits, search_settings_from_options(), t.hooks);
+    run_search(t.search, board, limits, test_settings(), t.hooks);
     return {t.search.stats.nodes, t.search.best.move, t.search.best.value, t.search.best.depth};
 }
 

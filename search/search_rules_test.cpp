@@ -68,7 +68,7 @@ TEST(IterationTimeShare, ANewIterationStartsOnlyBeforeThreeFifthsOfTheLimit) {
         limits.clock.ponder = !c.time_limited;
         Board board;
         board_from_fen(board, START_FEN);
-        run_search(search, board, limits, search_settings_from_options(), hooks);
+        run_search(search, board, limits, test_settings(), hooks);
         EXPECT_EQ(clock.last_started, c.last_iteration) << c.share_spent << " " << c.time_limited;
         EXPECT_NE(search.best.move, MOVE_NONE);
     }

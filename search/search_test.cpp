@@ -20,7 +20,7 @@ namespace {
 class SearchTest : public ::testing::Test {
 protected:
     void SetUp() override { search_test_start(); }
-    void TearDown() override { options_init(); }
+    void TearDown() override { test_settings() = SearchSettings{}; }
 };
 
 int move_of(const char* fen, const char* text) {
@@ -59,9 +59,9 @@ TEST_F(SearchTest, ChildDepthExtensions) {
         {"pawn-push extension off", WHITE_PUSH_SAFE, "e6e7", false, false, false, false, 5, 4},
     };
     for (const Case& c : cases) {
-        set_option("SingleReply Extension", c.single_reply_extension ? "true" : "false");
-        set_option("PawnPush Extension", c.pawn_push_extension ? "true" : "false");
-        const SearchSettings settings = search_settings_from_options();
+        SearchSettings settings;
+        settings.single_reply_extension = c.single_reply_extension;
+        settings.pawn_push_extension = c.pawn_push_extension;
         Board board;
         board_from_fen(board, c.fen);
         const int move = move_from_text(c.move, board);
@@ -317,9 +317,37 @@ TEST_F(SearchTest, NullMoveNeverMakesNoNullMove) {
     // "Never" must change the tree: a search with null moves prunes.
     const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
     const std::int64_t with_null = search_position(fen, 5).nodes;
-    set_option("NullMove", "Never");
+    test_settings().null_move = NullMoveMode::NEVER;
     const std::int64_t without = search_position(fen, 5).nodes;
     EXPECT_NE(with_null, without);
+}
+
+}  // namespace
+
+namespace {
+
+// Modern's table cut-offs at PV nodes are its own rule: with the switch on,
+// "Complete PV" does not matter, and the tree is the one of "Complete PV"
+// off; with it off, "Complete PV" decides.
+TEST(ModernSearch, PvTableCutoffsOverrideCompletePv) {
+    const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    constexpr int DEPTH = 7;
+    struct Case {
+        bool cutoffs, complete_pv;
+    };
+    std::int64_t nodes[4];
+    int i = 0;
+    for (const Case c : {Case{true, true}, Case{true, false}, Case{false, false}, Case{false, true}}) {
+        search_test_start();
+        test_settings().mode = PlayingMode::MODERN;
+        test_settings().modern.pv_table_cutoffs = c.cutoffs;
+        test_settings().complete_pv = c.complete_pv;
+        nodes[i++] = search_position(fen, DEPTH).nodes;
+    }
+    EXPECT_EQ(nodes[0], nodes[1]);
+    EXPECT_EQ(nodes[0], nodes[2]);
+    EXPECT_NE(nodes[0], nodes[3]);
+    search_test_start();
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ ThreadedSearch& state() {
 }
 
 void search(ThreadedSearch& s, const Board& board, const SearchLimits& limits) {
-    run_search(s.search, board, limits, search_settings_from_options(), s.hooks);
+    run_search(s.search, board, limits, test_settings(), s.hooks);
 }
 
 SearchLimits depth_limits(int depth) {
@@ -100,8 +100,7 @@ int live_threads() {
 
 ThreadedSearch& start(int thread_count) {
     ThreadedSearch& s = state();
-    options_init();
-    hash_alloc(s.table, option_spin("Hash"));
+    hash_alloc(s.table, default_hash_megabytes());
     hash_clear(s.table);
     s.search.tt = &s.table;
     s.search.threads = &s.threads;
@@ -209,7 +208,7 @@ TEST(Threads, ADepthIsReachedOnceWhicheverThreadGetsThereFirst) {
     static Board board;
     board_from_fen(board, "8/8/8/3k4/8/8/8/3KQ3 w - - 0 1");
     ThreadedSearch& s = start(4);
-    SearchSettings settings = search_settings_from_options();
+    SearchSettings settings = test_settings();
     settings.mode = PlayingMode::MODERN;
 #ifdef KORVEL_SANITIZED
     constexpr int RUNS = 3, KQK_DEPTH = 10;

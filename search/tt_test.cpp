@@ -82,7 +82,7 @@ TEST_F(HashTableTest, DefaultTableHasFourCandidatesForTheLastHomeSlot) {
     EXPECT_EQ(table().size, (1 << 20) + 3);
     // Changing "Hash" later does not resize the table.
     set_option("Hash", "64");
-    hash_alloc(table(), option_int("Hash"));
+    hash_alloc(table(), option_int(test_search().options, OptionId::HASH));
     EXPECT_EQ(table().size, (1 << 20) + 3);
 
     const std::uint32_t low = 0xFFFFFFFFu;

@@ -56,17 +56,15 @@ int run_bench(int word_count, char** words, const char* program, bool engine_sum
     }
     // The engine's default options and table size, in the chosen mode; no
     // reports, no input.
-    options_init();
-    if (modern) {
-        char line[] = "setoption name Playing Mode value Modern";
-        setoption_command(line);
-    }
-    hash_alloc(table, option_spin("Hash"));
+    SearchSettings settings;
+    if (modern) settings.mode = PlayingMode::MODERN;
+    OptionStore defaults;
+    options_init(defaults);
+    hash_alloc(table, option_spin(defaults, OptionId::HASH));
     search.tt = &table;
     threads_resize(threads, thread_count, &table);
     search.threads = &threads;
     SearchHooks silent;
-    const SearchSettings settings = search_settings_from_options();
     SearchLimits limits;
     limits.depth_limited = true;
     limits.depth_limit = depth;

@@ -199,13 +199,14 @@ int book_choose(const std::vector<BookEntry>& entries, Board& board, const Move*
     return candidates.moves[chosen];
 }
 
-bool book_applies(const GoParameters& p) {
-    if (!option_bool("OwnBook") || p.infinite || p.ponder || p.mate >= 0) return false;
+bool book_applies(const OptionStore& options, const GoParameters& p) {
+    if (!option_bool(options, OptionId::OWN_BOOK) || p.infinite || p.ponder || p.mate >= 0) return false;
     return p.wtime >= 0.0 || p.btime >= 0.0 || p.movetime >= 0.0 || p.depth >= 0 || p.has_nodes;
 }
 
-int book_move_for_go(Book& book, const Board& position, Board& scratch, const SearchLimits& limits) {
-    const char* name = option_value("Book File");
+int book_move_for_go(Book& book, const OptionStore& options, const Board& position, Board& scratch,
+                     const SearchLimits& limits) {
+    const char* name = option_value(options, OptionId::BOOK_FILE);
     // "<empty>" is how some GUIs send an empty string back.
     if (name == nullptr || name[0] == '\0' || text_equal_nocase(name, "<empty>")) return MOVE_NONE;
     if (!book.current || book.file != name) {
@@ -216,8 +217,8 @@ int book_move_for_go(Book& book, const Board& position, Board& scratch, const Se
     }
     if (book.entries.empty()) return MOVE_NONE;
     scratch = position;
-    return book_choose(book.entries, scratch, limits.root_moves, limits.root_move_count, option_bool("Book Best Move"),
-                       book.random);
+    return book_choose(book.entries, scratch, limits.root_moves, limits.root_move_count,
+                       option_bool(options, OptionId::BOOK_BEST_MOVE), book.random);
 }
 
 void send_book_move(int move) {

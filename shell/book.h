@@ -10,6 +10,7 @@
 
 struct Board;
 struct GoParameters;
+struct OptionStore;
 struct SearchLimits;
 
 // One entry of a PolyGlot book; on file 16 bytes, each field big-endian:
@@ -62,10 +63,11 @@ struct Book {
 // Whether a "go" may be answered from the book: "OwnBook" on and a search
 // that ends by itself under a clock, a move time, a depth or a node count.
 // Infinite, ponder and mate searches, and a bare "go", search as usual.
-bool book_applies(const GoParameters& params);
+bool book_applies(const OptionStore& options, const GoParameters& params);
 // The book move for a "go" in the position, restricted to the root moves
 // of the limits, or MOVE_NONE. The book is read first if the options changed;
 // a refused file is reported with an "info string" once.
-int book_move_for_go(Book& book, const Board& position, Board& scratch, const SearchLimits& limits);
+int book_move_for_go(Book& book, const OptionStore& options, const Board& position, Board& scratch,
+                     const SearchLimits& limits);
 // "info string book move <move>" and the "bestmove" line.
 void send_book_move(int move);

@@ -8,6 +8,7 @@
 #include "search/ordering.h"
 #include "search/tt.h"
 #include "shell/console.h"
+#include "shell/log_file.h"
 #include "shell/reports.h"
 #include "shell/uci.h"
 
@@ -40,6 +41,8 @@ void on_poll(void* context, Search& search) {
 }  // namespace
 
 void engine_init(Engine& engine) {
+    options_init(engine.options);
+    engine_options_changed(engine);
     board_from_fen(engine.game_board, START_FEN);
     hash_reset_empty(engine.tt);
     engine.search.tt = &engine.tt;
@@ -72,4 +75,9 @@ void engine_clear_tables(Engine& engine) {
         modern_cache_clear(helper->search.modern_eval_cache);
         ordering_clear(helper->search.ordering);
     }
+}
+
+void engine_options_changed(Engine& engine) {
+    log_configure(option_bool(engine.options, OptionId::LOG), option_value(engine.options, OptionId::LOG_FILE));
+    engine.book.current = false;  // the book file may have changed: read again at the next "go"
 }

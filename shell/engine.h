@@ -12,6 +12,7 @@
 #include "search/threads.h"
 #include "search/tt.h"
 #include "shell/book.h"
+#include "shell/options.h"
 
 struct Engine {
     Board game_board;   // replaced by "position"; a search works on its own copy
@@ -36,7 +37,8 @@ struct Engine {
     // A "go" is waiting behind the running search, which ends by itself: no
     // more input is read until the search is over.
     bool input_deferred;
-    Book book;  // "OwnBook" and "Book File": read at the first "go" that uses it after a "setoption"
+    OptionStore options;  // the option values, as "setoption" left them
+    Book book;            // "OwnBook" and "Book File": read at the first "go" that uses it after a "setoption"
     // Modern's network: the one read from "EvalFile" (null: the built-in
     // one is in use), the file it came from, and the network last announced
     // ("name hash"; empty: none yet).
@@ -54,6 +56,9 @@ struct Engine {
 // record starts zeroed (static or value-initialised) or already initialised:
 // a table it holds is freed.
 void engine_init(Engine& engine);
+// After a "setoption": what the shell keeps of the options outside the
+// store (the log's path, the book read again).
+void engine_options_changed(Engine& engine);
 // The transposition, pawn and material tables, killers and history emptied,
 // as at start-up; the table keeps its memory.
 void engine_clear_tables(Engine& engine);

@@ -185,7 +185,7 @@ namespace {
 // search first uses it.
 void choose_network(Engine& engine, SearchSettings& settings) {
     if (search_network(settings) == nullptr) return;
-    const char* wanted = option_value("EvalFile");
+    const char* wanted = option_value(engine.options, OptionId::EVAL_FILE);
     if (wanted[0] == '\0' || text_equal_nocase(wanted, NETWORK_BUILTIN_NAME)) {
         engine.file_network.reset();
         engine.network_file.clear();
@@ -225,19 +225,20 @@ void go_command(Engine& engine, const char* line) {
         engine_clear_tables(engine);
     }
     // "Hash" applies from the next search: another size is a new, empty table.
-    if (!hash_resize(engine.tt, option_spin("Hash")))
-        send_line("info string no memory for a %d MB hash table; using %d MB", option_spin("Hash"),
-                  hash_megabytes(engine.tt));
-    threads_resize(engine.threads, option_spin("Threads"), &engine.tt);
-    SearchSettings settings = search_settings_from_options();
+    const int megabytes = option_spin(engine.options, OptionId::HASH);
+    if (!hash_resize(engine.tt, megabytes))
+        send_line("info string no memory for a %d MB hash table; using %d MB", megabytes, hash_megabytes(engine.tt));
+    threads_resize(engine.threads, option_spin(engine.options, OptionId::THREADS), &engine.tt);
+    SearchSettings settings = search_settings(engine.options);
     choose_network(engine, settings);
     SearchLimits limits = go_limits(p);
     go_root_moves(p, engine.game_board, engine.move_board, limits);
     engine.hold_bestmove = p.infinite || p.ponder;
     engine.bestmove_pending = false;
     // A book move is played at once, without a search.
-    if (book_applies(p)) {
-        const int book_move = book_move_for_go(engine.book, engine.game_board, engine.move_board, limits);
+    if (book_applies(engine.options, p)) {
+        const int book_move =
+            book_move_for_go(engine.book, engine.options, engine.game_board, engine.move_board, limits);
         if (book_move != MOVE_NONE) {
             send_book_move(book_move);
             return;

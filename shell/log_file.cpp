@@ -11,12 +11,14 @@
 #include <cstring>
 
 #include "shell/console.h"
-#include "shell/options.h"
 
 namespace {
 
 // The path refused last; empty when none is.
 char refused_path[PATH_MAX + 1];
+// "Log" and "LogFile" as last configured.
+bool log_on = false;
+char log_path[PATH_MAX + 1];
 
 bool is_refused(const char* path) { return refused_path[0] != '\0' && std::strcmp(path, refused_path) == 0; }
 
@@ -52,12 +54,9 @@ void write_all(int fd, iovec* pieces, int count) {
 }  // namespace
 
 void log_line(const char* prefix, const char* text, std::size_t length) {
-    if (!option_bool("Log")) {
-        refused_path[0] = '\0';
-        return;
-    }
-    const char* path = option_value("LogFile");
-    if (path == nullptr || is_refused(path)) return;
+    if (!log_on) return;
+    const char* path = log_path;
+    if (path[0] == '\0' || is_refused(path)) return;
 
     // A special file is not even opened: opening one can block (a FIFO
     // without a reader) or have effects of its own (a device).
@@ -78,4 +77,16 @@ void log_line(const char* prefix, const char* text, std::size_t length) {
     iovec pieces[3] = {{const_cast<char*>(prefix), std::strlen(prefix)}, {const_cast<char*>(text), length}, {&feed, 1}};
     write_all(fd, pieces, 3);
     close(fd);
+}
+
+void log_configure(bool on, const char* path) {
+    log_on = on;
+    if (!on) refused_path[0] = '\0';
+    const std::size_t length = std::strlen(path);
+    // A path the system would refuse to open anyway is no log file.
+    if (length >= sizeof log_path) {
+        log_path[0] = '\0';
+        return;
+    }
+    std::memcpy(log_path, path, length + 1);
 }

@@ -12,3 +12,6 @@
 // string" and then left alone until "LogFile" names another path or "Log"
 // has been off; opening never blocks.
 void log_line(const char* prefix, const char* text, std::size_t length);
+// "Log" and "LogFile" as the options now say: set at start-up and after
+// every "setoption". Turning the log off forgets a refused path.
+void log_configure(bool on, const char* path);

@@ -21,12 +21,10 @@ int main(int argc, char** argv) {
     // "korvel bench [depth] [threads] [classic|modern]": the bench instead of the protocol, as testing
     // frameworks run it to check a build and measure its speed.
     if (argc >= 2 && std::strcmp(argv[1], "bench") == 0) {
-        options_init();
         init_engine_tables();
         return run_bench(argc - 2, argv + 2, "korvel", true);
     }
     init_console_io();
-    options_init();
     init_engine_tables();
     engine_init(engine);
     // GUIs that wait for the engine to speak first start at once.

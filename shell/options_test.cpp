@@ -14,27 +14,61 @@ namespace {
 
 class Options : public ::testing::Test {
 protected:
-    void SetUp() override { options_init(); }
+    void SetUp() override { options_init(store); }
+    // The value of an option found by name, as the protocol finds it; null if none.
+    const char* value(const char* name) const {
+        const OptionSpec* spec = option_spec(name);
+        return spec != nullptr ? option_value(store, spec->id) : nullptr;
+    }
+    void set(const std::string& name, const std::string& text) {
+        std::string line = "setoption name " + name + " value " + text;
+        setoption_command(store, line.data());
+    }
+    SearchSettings settings() const { return search_settings(store); }
+    OptionStore store;
 };
+
+// The settings' own defaults are the option table's: a default-constructed
+// record is the engine a GUI gets without a "setoption".
+TEST_F(Options, SettingsDefaultsAreTheTableDefaults) {
+    EXPECT_TRUE(settings() == SearchSettings{});
+    // Each bound row moves the settings away from the defaults when it
+    // takes another value (a choice, a range end, the other check).
+    for (const OptionSpec& spec : OPTION_TABLE) {
+        if (spec.set == nullptr) continue;
+        options_init(store);
+        const char* other =
+            spec.type == OptionType::CHECK ? (std::string(spec.default_value) == "true" ? "false" : "true")
+            : spec.type == OptionType::COMBO
+                ? (std::string(spec.choices[0]) == spec.default_value ? spec.choices[1] : spec.choices[0])
+                : nullptr;
+        std::string text =
+            other != nullptr
+                ? other
+                : std::to_string(std::string(spec.default_value) == std::to_string(spec.min) ? spec.max : spec.min);
+        set(spec.name, text);
+        EXPECT_FALSE(settings() == SearchSettings{}) << spec.name << " " << text;
+    }
+}
 
 TEST_F(Options, DefaultsAndLookup) {
     for (const OptionSpec& spec : OPTION_TABLE) {
-        ASSERT_NE(option_value(spec.name), nullptr) << spec.name;
-        EXPECT_STREQ(option_value(spec.name), spec.default_value) << spec.name;
+        ASSERT_NE(value(spec.name), nullptr) << spec.name;
+        EXPECT_STREQ(value(spec.name), spec.default_value) << spec.name;
         EXPECT_EQ(option_spec(spec.name), &spec) << spec.name;
     }
-    EXPECT_EQ(option_lookup("hash"), option_lookup("Hash"));
-    EXPECT_EQ(option_lookup("CHECKS IN QUIESCENCE"), option_lookup("Checks in Quiescence"));
-    EXPECT_EQ(option_lookup("Has"), nullptr);
-    EXPECT_EQ(option_lookup("Hash "), nullptr);
-    EXPECT_EQ(option_lookup(""), nullptr);
-    EXPECT_EQ(option_value("NoSuchOption"), nullptr);
+    EXPECT_EQ(option_spec("hash"), option_spec("Hash"));
+    EXPECT_EQ(option_spec("CHECKS IN QUIESCENCE"), option_spec("Checks in Quiescence"));
+    EXPECT_EQ(option_spec("Has"), nullptr);
+    EXPECT_EQ(option_spec("Hash "), nullptr);
+    EXPECT_EQ(option_spec(""), nullptr);
+    EXPECT_EQ(value("NoSuchOption"), nullptr);
     EXPECT_EQ(option_spec("NoSuchOption"), nullptr);
     // A second initialisation replaces changed values by the defaults again.
     char line[] = "setoption name Hash value 99";
-    setoption_command(line);
-    options_init();
-    EXPECT_STREQ(option_value("Hash"), "16");
+    setoption_command(store, line);
+    options_init(store);
+    EXPECT_STREQ(value("Hash"), "16");
 }
 
 // Every row is one a GUI can use: a unique name, a default its readers take
@@ -58,8 +92,9 @@ TEST_F(Options, EveryRowIsConsistent) {
                 break;
             case OptionType::SPIN:
                 EXPECT_LE(spec.min, spec.max) << spec.name;
-                EXPECT_EQ(option_int(spec.name), option_spin(spec.name)) << spec.name << ": default out of range";
-                EXPECT_EQ(std::to_string(option_int(spec.name)), spec.default_value) << spec.name;
+                EXPECT_EQ(option_int(store, spec.id), option_spin(store, spec.id))
+                    << spec.name << ": default out of range";
+                EXPECT_EQ(std::to_string(option_int(store, spec.id)), spec.default_value) << spec.name;
                 break;
             case OptionType::COMBO:
                 EXPECT_GE(choices, 2) << spec.name;
@@ -96,11 +131,11 @@ TEST_F(Options, SpinValuesAreHeldInTheirRange) {
     };
     for (const Case& c : cases) {
         std::string line = std::string("setoption name ") + c.name + " value " + c.value;
-        setoption_command(line.data());
-        EXPECT_EQ(option_spin(c.name), c.expected) << c.name << " " << c.value;
+        setoption_command(store, line.data());
+        EXPECT_EQ(option_spin(store, option_spec(c.name)->id), c.expected) << c.name << " " << c.value;
     }
     // Not a spin option: the plain reading.
-    EXPECT_EQ(option_spin("Log"), 0);
+    EXPECT_EQ(option_spin(store, OptionId::LOG), 0);
 }
 
 TEST(TextEqualNocase, Cases) {
@@ -138,8 +173,8 @@ TEST_F(Options, ReadersConvertTheStoredText) {
     };
     for (const BoolCase& c : bools) {
         std::string line = std::string("setoption name Log value ") + c.value;
-        setoption_command(line.data());
-        EXPECT_EQ(option_bool("Log"), c.expected) << '"' << c.value << '"';
+        setoption_command(store, line.data());
+        EXPECT_EQ(option_bool(store, OptionId::LOG), c.expected) << '"' << c.value << '"';
     }
 
     struct IntCase {
@@ -163,10 +198,9 @@ TEST_F(Options, ReadersConvertTheStoredText) {
     };
     for (const IntCase& c : ints) {
         std::string line = std::string("setoption name Hash value ") + c.value;
-        setoption_command(line.data());
-        EXPECT_EQ(option_int("Hash"), c.expected) << '"' << c.value << '"';
+        setoption_command(store, line.data());
+        EXPECT_EQ(option_int(store, OptionId::HASH), c.expected) << '"' << c.value << '"';
     }
-    EXPECT_EQ(option_int("NoSuchOption"), 0);
 }
 
 TEST_F(Options, SetoptionTakesTheLineApart) {
@@ -193,14 +227,14 @@ TEST_F(Options, SetoptionTakesTheLineApart) {
         {"setoption name value Hash", "Hash", "16"},  // an empty name
     };
     for (const Case& c : cases) {
-        options_init();
+        options_init(store);
         std::string line = c.line;
-        setoption_command(line.data());
-        EXPECT_STREQ(option_value(c.option), c.expected) << c.line;
+        setoption_command(store, line.data());
+        EXPECT_STREQ(value(c.option), c.expected) << c.line;
         // No other option moves.
         for (const OptionSpec& spec : OPTION_TABLE) {
             if (!text_equal_nocase(spec.name, c.option)) {
-                EXPECT_STREQ(option_value(spec.name), spec.default_value) << c.line;
+                EXPECT_STREQ(value(spec.name), spec.default_value) << c.line;
             }
         }
     }
@@ -225,29 +259,29 @@ TEST_F(Options, ButtonsArePressedNotStored) {
         {"setoption Clear Hash", false},
     };
     for (const Case& c : cases) {
-        options_init();
+        options_init(store);
         std::string line = c.line;
-        const OptionSpec* pressed = setoption_command(line.data());
+        const OptionSpec* pressed = setoption_command(store, line.data());
         EXPECT_EQ(pressed != nullptr, c.pressed) << c.line;
         if (pressed != nullptr) {
             EXPECT_STREQ(pressed->name, "Clear Hash") << c.line;
         }
-        EXPECT_STREQ(option_value("Clear Hash"), "") << c.line;
+        EXPECT_STREQ(value("Clear Hash"), "") << c.line;
     }
-    options_init();
+    options_init(store);
 }
 
 TEST_F(Options, OptionValuesAreClampedToTheirRanges) {
-    set_option("Aspiration Window", "0");
-    set_option("NullMove Reduction", "9");
-    EXPECT_EQ(search_settings_from_options().aspiration_window, 1);
-    EXPECT_EQ(search_settings_from_options().null_move_reduction, 3);
-    set_option("Aspiration Window", "-40");
-    set_option("NullMove Reduction", "-2");
-    EXPECT_EQ(search_settings_from_options().aspiration_window, 1);
-    EXPECT_EQ(search_settings_from_options().null_move_reduction, 1);
-    set_option("Aspiration Window", "100000");
-    EXPECT_EQ(search_settings_from_options().aspiration_window, 300);
+    set("Aspiration Window", "0");
+    set("NullMove Reduction", "9");
+    EXPECT_EQ(settings().aspiration_window, 1);
+    EXPECT_EQ(settings().null_move_reduction, 3);
+    set("Aspiration Window", "-40");
+    set("NullMove Reduction", "-2");
+    EXPECT_EQ(settings().aspiration_window, 1);
+    EXPECT_EQ(settings().null_move_reduction, 1);
+    set("Aspiration Window", "100000");
+    EXPECT_EQ(settings().aspiration_window, 300);
 }
 
 TEST_F(Options, ChecksInQuiescenceAndNullMoveReadings) {
@@ -257,24 +291,23 @@ TEST_F(Options, ChecksInQuiescenceAndNullMoveReadings) {
     };
     const Case cases[] = {{"Always", 1, 1}, {"after nullmove", 0, 1}, {"NEVER", 0, 0}, {"whatever", 1, 1}};
     for (const Case& c : cases) {
-        set_option("Checks in Quiescence", c.checks);
-        EXPECT_EQ(search_settings_from_options().checks_at_depth_zero, c.at_depth_zero) << c.checks;
-        EXPECT_EQ(search_settings_from_options().checks_below_null, c.below_null) << c.checks;
+        set("Checks in Quiescence", c.checks);
+        EXPECT_EQ(settings().checks_at_depth_zero, c.at_depth_zero) << c.checks;
+        EXPECT_EQ(settings().checks_below_null, c.below_null) << c.checks;
     }
-    set_option("NullMove", "never");
-    EXPECT_EQ(search_settings_from_options().null_move, NullMoveMode::NEVER);
-    set_option("NullMove", "ALWAYS");
-    EXPECT_EQ(search_settings_from_options().null_move, NullMoveMode::ALWAYS);
-    set_option("NullMove", "sometimes");
-    EXPECT_EQ(search_settings_from_options().null_move, NullMoveMode::FAIL_HIGH);
+    set("NullMove", "never");
+    EXPECT_EQ(settings().null_move, NullMoveMode::NEVER);
+    set("NullMove", "ALWAYS");
+    EXPECT_EQ(settings().null_move, NullMoveMode::ALWAYS);
+    set("NullMove", "sometimes");
+    EXPECT_EQ(settings().null_move, NullMoveMode::FAIL_HIGH);
 }
 
 // The mode is Classic unless "Modern" is chosen; each developer switch is
-// read into its own field; Modern's table cut-offs at PV nodes override
-// "Complete PV" only in Modern mode.
+// read into its own field.
 TEST_F(Options, PlayingModeAndModernSwitches) {
-    EXPECT_EQ(search_settings_from_options().mode, PlayingMode::CLASSIC);
-    EXPECT_TRUE(search_settings_from_options().complete_pv);
+    EXPECT_EQ(settings().mode, PlayingMode::CLASSIC);
+    EXPECT_TRUE(settings().complete_pv);
     struct Switch {
         const char* name;
         bool ModernFeatures::*field;
@@ -297,27 +330,25 @@ TEST_F(Options, PlayingModeAndModernSwitches) {
         const OptionSpec* spec = option_spec(sw.name);
         ASSERT_NE(spec, nullptr) << sw.name;
         EXPECT_FALSE(spec->advertised) << sw.name;
-        const bool by_default = search_settings_from_options().modern.*sw.field;
-        set_option(sw.name, by_default ? "false" : "true");
-        EXPECT_NE(search_settings_from_options().modern.*sw.field, by_default) << sw.name;
+        const bool by_default = settings().modern.*sw.field;
+        set(sw.name, by_default ? "false" : "true");
+        EXPECT_NE(settings().modern.*sw.field, by_default) << sw.name;
         // No other switch moved.
         for (const Switch& other : switches) {
             if (other.field != sw.field) {
-                EXPECT_EQ(search_settings_from_options().modern.*other.field, ModernFeatures{}.*other.field)
+                EXPECT_EQ(settings().modern.*other.field, ModernFeatures{}.*other.field)
                     << sw.name << " moved " << other.name;
             }
         }
-        set_option(sw.name, by_default ? "true" : "false");
+        set(sw.name, by_default ? "true" : "false");
     }
-    set_option("Playing Mode", "modern");
-    EXPECT_EQ(search_settings_from_options().mode, PlayingMode::MODERN);
-    EXPECT_FALSE(search_settings_from_options().complete_pv);
-    set_option("Modern PV Table Cutoffs", "false");
-    EXPECT_TRUE(search_settings_from_options().complete_pv);
-    set_option("Playing Mode", "Classic");
-    set_option("Modern PV Table Cutoffs", "true");
-    EXPECT_EQ(search_settings_from_options().mode, PlayingMode::CLASSIC);
-    EXPECT_TRUE(search_settings_from_options().complete_pv);
+    set("Playing Mode", "modern");
+    EXPECT_EQ(settings().mode, PlayingMode::MODERN);
+    // Modern's table cut-offs at PV nodes are Modern's search's own rule:
+    // "Complete PV" reads as it is set.
+    EXPECT_TRUE(settings().complete_pv);
+    set("Playing Mode", "Classic");
+    EXPECT_EQ(settings().mode, PlayingMode::CLASSIC);
 }
 
 }  // namespace

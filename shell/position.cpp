@@ -39,9 +39,7 @@ void play_moves(Board& board, const char* text) {
     }
 }
 
-void position_command(Board& game_board, const char* line) {
-    // Read here, where a FEN is set up: the board keeps its castling rules.
-    const bool chess960 = option_bool("UCI_Chess960");
+void position_command(Board& game_board, const char* line, bool chess960) {
     const char* fen = std::strstr(line, "fen ");
     const char* moves = std::strstr(line, "moves ");
     if (fen != nullptr) {

@@ -3,8 +3,9 @@
 
 #include "board/board.h"
 
-// Sets the game position from a "position" line.
-void position_command(Board& game_board, const char* line);
+// Sets the game position from a "position" line; chess960: castling fields
+// and castling moves read as Chess960's ("UCI_Chess960").
+void position_command(Board& game_board, const char* line, bool chess960 = false);
 
 // Plays one move token of length characters if it is a legal move of the
 // board (a promotion letter may be in upper case); false (board unchanged)

@@ -66,9 +66,7 @@ TEST_F(PositionCommand, FenEndsBeforeMoves) {
 // With UCI_Chess960 the FEN's castling field is read as Chess960's and
 // castling is king takes own rook; switched off again, as before.
 TEST_F(PositionCommand, Chess960OptionSetsTheCastlingRules) {
-    char on[] = "setoption name UCI_Chess960 value true";
-    setoption_command(on);
-    position_command(game_board, "position fen rk4r1/8/8/8/8/8/8/RK4R1 w GAga - 0 1 moves b1a1 b8g8");
+    position_command(game_board, "position fen rk4r1/8/8/8/8/8/8/RK4R1 w GAga - 0 1 moves b1a1 b8g8", true);
     static Board expected;
     board_from_fen(expected, "rk4r1/8/8/8/8/8/8/RK4R1 w GAga - 0 1", true);
     UndoRecord undo;
@@ -76,14 +74,12 @@ TEST_F(PositionCommand, Chess960OptionSetsTheCastlingRules) {
     EXPECT_TRUE(same_board(game_board, expected));  // b8g8 is no castling: d8 is attacked
     EXPECT_EQ(game_board.squares[sq("c1")], WHITE_KING);
     EXPECT_EQ(game_board.squares[sq("d1")], WHITE_ROOK);
-    position_command(game_board, "position startpos moves g1f3 g8f6 g2g3 g7g6 f1g2 f8g7 e1h1 e8h8");
+    position_command(game_board, "position startpos moves g1f3 g8f6 g2g3 g7g6 f1g2 f8g7 e1h1 e8h8", true);
     EXPECT_EQ(game_board.squares[sq("g1")], WHITE_KING);
     EXPECT_EQ(game_board.squares[sq("g8")], BLACK_KING);
     EXPECT_TRUE(game_board.chess960);
 
-    char off[] = "setoption name UCI_Chess960 value false";
-    setoption_command(off);
-    position_command(game_board, "position startpos moves g1f3 g8f6 g2g3 g7g6 f1g2 f8g7 e1g1 e8g8");
+    position_command(game_board, "position startpos moves g1f3 g8f6 g2g3 g7g6 f1g2 f8g7 e1g1 e8g8", false);
     EXPECT_EQ(game_board.squares[sq("g1")], WHITE_KING);
     EXPECT_EQ(game_board.squares[sq("g8")], BLACK_KING);
     EXPECT_FALSE(game_board.chess960);

@@ -48,7 +48,7 @@ void write_option_tail(const OptionSpec& spec, char* tail, int size) {
 }
 
 // The identity, then every advertised option with its current value as the default.
-void uci_command(Engine&, char*) {
+void uci_command(Engine& engine, char*) {
     send_line("id name %s", ENGINE_NAME);
     send_line("id author %s", ENGINE_AUTHOR);
     for (const OptionSpec& spec : OPTION_TABLE) {
@@ -57,7 +57,7 @@ void uci_command(Engine&, char*) {
             send_line("option name %s type button", spec.name);
             continue;
         }
-        const char* value = option_value(spec.name);
+        const char* value = option_value(engine.options, spec.id);
         char tail[OPTION_TAIL_SIZE];
         write_option_tail(spec, tail, OPTION_TAIL_SIZE);
         send_line("option name %s type %s default %s%s", spec.name, type_word(spec.type), value != nullptr ? value : "",
@@ -70,7 +70,9 @@ void ignore_command(Engine&, char*) {}
 void go_line(Engine& engine, char* line) { go_command(engine, line); }
 void isready_command(Engine&, char*) { send_line("readyok"); }
 void ponderhit_line(Engine& engine, char*) { ponderhit_command(engine); }
-void position_line(Engine& engine, char* line) { position_command(engine.game_board, line); }
+void position_line(Engine& engine, char* line) {
+    position_command(engine.game_board, line, option_bool(engine.options, OptionId::UCI_CHESS960));
+}
 // The helper threads end before the process does.
 [[noreturn]] void end_process(Engine& engine) {
     threads_shutdown(engine.threads);
@@ -86,15 +88,15 @@ void quit_command(Engine& engine, char*) {
         end_process(engine);
 }
 void setoption_line(Engine& engine, char* line) {
-    const OptionSpec* button = setoption_command(line);
-    engine.book.current = false;  // the book file may have changed: read again at the next "go"
-    if (button != nullptr && text_equal(button->name, "Clear Hash")) clear_hash_command(engine);
+    const OptionSpec* button = setoption_command(engine.options, line);
+    engine_options_changed(engine);
+    if (button != nullptr && button->id == OptionId::CLEAR_HASH) clear_hash_command(engine);
 }
 void stop_line(Engine& engine, char*) { stop_command(engine); }
 // Modern starts each game from empty tables, so that a game does not depend
 // on the ones before it; Classic keeps them.
 void ucinewgame_command(Engine& engine, char*) {
-    if (search_settings_from_options().mode == PlayingMode::MODERN) clear_hash_command(engine);
+    if (search_settings(engine.options).mode == PlayingMode::MODERN) clear_hash_command(engine);
 }
 
 enum class Match { BEGINS_WITH, IS };

@@ -22,6 +22,11 @@ struct TestSearch {
     HashTable table{};
     Search search{};
     SearchHooks hooks{};
+    // The settings the helpers below search with: the engine's defaults
+    // after search_test_start, changed by a test as values.
+    SearchSettings settings{};
+    // Options as text, for the tests of the option rows themselves.
+    OptionStore options{};
 };
 
 inline TestSearch& test_search() {
@@ -33,20 +38,35 @@ inline TestSearch& test_search() {
 // empty table and a reset search record.
 inline Search& search_test_start() {
     TestSearch& t = test_search();
-    options_init();
-    hash_alloc(t.table, option_spin("Hash"));
+    options_init(t.options);
+    t.settings = SearchSettings{};
+    hash_alloc(t.table, option_spin(t.options, OptionId::HASH));
     t.search.tt = &t.table;
     hash_clear(t.table);
     search_reset(t.search);
     t.search.hooks = &t.hooks;
-    t.search.settings = search_settings_from_options();
+    t.search.settings = t.settings;
     ordering_clear(t.search.ordering);
     return t.search;
 }
 
+// The engine's default table size.
+inline int default_hash_megabytes() {
+    OptionStore defaults;
+    options_init(defaults);
+    return option_spin(defaults, OptionId::HASH);
+}
+
+// The settings the test searches with.
+inline SearchSettings& test_settings() { return test_search().settings; }
+
+// A "setoption" line on the test's options; the settings become those of
+// the options (for the tests of the option rows; others set values).
 inline void set_option(const std::string& name, const std::string& value) {
+    TestSearch& t = test_search();
     std::string line = "setoption name " + name + " value " + value;
-    setoption_command(line.data());
+    setoption_command(t.options, line.data());
+    t.settings = search_settings(t.options);
 }
 
 struct SearchOutcome {
@@ -57,14 +77,14 @@ struct SearchOutcome {
     std::int64_t nodes;
 };
 
-// One "go depth" on the position from a cleared table, under the current options.
+// One "go depth" on the position from a cleared table, under the test's settings.
 inline SearchOutcome search_board(const Board& board, int depth) {
     TestSearch& t = test_search();
     hash_clear(t.table);
     SearchLimits limits;
     limits.depth_limited = true;
     limits.depth_limit = depth;
-    run_search(t.search, board, limits, search_settings_from_options(), t.hooks);
+    run_search(t.search, board, limits, t.settings, t.hooks);
     const Search& s = t.search;
     return {s.best.move, s.best.value, s.best.bound, s.best.depth, s.stats.nodes};
 }

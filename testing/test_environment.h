@@ -1,5 +1,5 @@
-// For test binaries: the engine's start-up state (options at their defaults,
-// every table built), set up once before the first test runs.
+// For test binaries: the engine's start-up state (every table built), set up
+// once before the first test runs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,10 +8,7 @@
 #include "shell/startup.h"
 
 struct EngineStartupEnvironment : ::testing::Environment {
-    void SetUp() override {
-        options_init();
-        init_engine_tables();
-    }
+    void SetUp() override { init_engine_tables(); }
 };
 
 // One instance per test binary, however many test files include this.

@@ -1,9 +1,5 @@
 // The engine's start-up tables and records, built for the tool's subcommands.
-#include "shell/options.h"
 #include "shell/startup.h"
 #include "tool/commands.h"
 
-void tool_init() {
-    options_init();
-    init_engine_tables();
-}
+void tool_init() { init_engine_tables(); }

@@ -50,7 +50,7 @@ int search_move(const Board& board, int depth, int& value) {
     limits.depth_limited = true;
     limits.depth_limit = depth;
     SearchHooks silent;
-    run_search(search, board, limits, search_settings_from_options(), silent);
+    run_search(search, board, limits, SearchSettings{}, silent);
     value = search.best.value;
     return search.best.move;
 }
@@ -140,8 +140,9 @@ int tool_selfplay(int argc, char** argv) {
         std::fputs(usage, stderr);
         return 2;
     }
-    options_init();
-    hash_alloc(table, option_int("Hash"));
+    OptionStore defaults;
+    options_init(defaults);
+    hash_alloc(table, option_spin(defaults, OptionId::HASH));
     search.tt = &table;
     Random random{seed * 0x9E3779B97F4A7C15ULL + 1};
     int wins = 0, draws = 0, losses = 0;

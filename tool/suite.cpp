@@ -59,9 +59,10 @@ std::string epd_id(const std::string& line) {
     return end == std::string::npos ? "" : line.substr(at + 5, end - at - 5);
 }
 
-void set_option(const std::string& name, const std::string& value) {
+// An "--option name=value" as "setoption" would take it.
+void set_option(OptionStore& options, const std::string& name, const std::string& value) {
     std::string line = "setoption name " + name + " value " + value;
-    setoption_command(line.data());
+    setoption_command(options, line.data());
 }
 
 }  // namespace
@@ -71,14 +72,18 @@ int tool_suite(int argc, char** argv) {
         std::fputs(USAGE, stderr);
         return 2;
     }
-    options_init();
+    OptionStore options;
+    options_init(options);
+    // "classic" or "modern" given: the mode, whatever an --option said.
+    bool mode_given = false, modern = false;
     int movetime_ms = DEFAULT_MOVETIME_MS;
     for (int i = 1; i < argc; i++) {
         const std::string word = argv[i];
         if (word == "--movetime" && i + 1 < argc) {
             movetime_ms = std::atoi(argv[++i]);
         } else if (word == "classic" || word == "modern") {
-            set_option("Playing Mode", word == "modern" ? "Modern" : "Classic");
+            mode_given = true;
+            modern = word == "modern";
         } else if (word == "--option" && i + 1 < argc) {
             const std::string setting = argv[++i];
             const std::size_t eq = setting.find('=');
@@ -86,7 +91,7 @@ int tool_suite(int argc, char** argv) {
                 std::fputs(USAGE, stderr);
                 return 2;
             }
-            set_option(setting.substr(0, eq), setting.substr(eq + 1));
+            set_option(options, setting.substr(0, eq), setting.substr(eq + 1));
         } else {
             std::fputs(USAGE, stderr);
             return 2;
@@ -102,10 +107,11 @@ int tool_suite(int argc, char** argv) {
         return 1;
     }
 
-    hash_alloc(table, option_spin("Hash"));
+    hash_alloc(table, option_spin(options, OptionId::HASH));
     search.tt = &table;
     SearchHooks silent;
-    const SearchSettings settings = search_settings_from_options();
+    SearchSettings settings = search_settings(options);
+    if (mode_given) settings.mode = modern ? PlayingMode::MODERN : PlayingMode::CLASSIC;
     const std::string go = "go movetime " + std::to_string(movetime_ms);
 
     int positions = 0, solved = 0;

@@ -32,6 +32,10 @@ constexpr int FULL_NODE_DEPTH = 4;  // from here on a node builds its list up fr
 constexpr int ETC_DEPTH = 4;
 constexpr int NULL_MOVE_MIN_DEPTH = 2;
 
+// Whether PV nodes take cut-offs from the table: Modern's own switch, or
+// "Complete PV" off.
+bool pv_table_cutoffs(const Search& s) { return s.settings.modern.pv_table_cutoffs || !s.settings.complete_pv; }
+
 bool move_is_quiet(const Board& board, int move) {
     return (move & MOVE_PROMOTION) == 0 && board.squares[move_to_square(move)] == EMPTY;
 }
@@ -75,7 +79,7 @@ int etc_probe(Search& s, Board& board, Move* pv, int depth, int alpha, int heigh
     }
     if (board.fifty_count >= FIFTY_MOVE_PLIES) return 0;
     int entry_move, entry_depth, entry_bound, entry_value;
-    if (depth >= 1 && (!s.settings.complete_pv || node_kind != NODE_PV) &&
+    if (depth >= 1 && (pv_table_cutoffs(s) || node_kind != NODE_PV) &&
         hash_probe(*s.tt, board.key, entry_move, entry_depth, entry_bound, entry_value)) {
         // Only what bounds the child from above helps the parent.
         const int bound = usable_bound(entry_depth, entry_bound, entry_value, depth, false);
@@ -144,7 +148,7 @@ int alpha_beta_search(Search& s, Board& board, int alpha, int beta, int depth, i
     int entry_move, entry_depth, entry_bound, entry_value;
     if (hash_probe(*s.tt, board.key, entry_move, entry_depth, entry_bound, entry_value)) {
         hash_move = entry_move;
-        if (!s.settings.complete_pv || node_kind != NODE_PV) {
+        if (pv_table_cutoffs(s) || node_kind != NODE_PV) {
             const int bound = usable_bound(entry_depth, entry_bound, entry_value, depth, true);
             if (bound != 0) {
                 const int value = score_from_table(entry_value, height);

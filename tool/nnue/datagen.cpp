@@ -192,11 +192,8 @@ int tool_datagen(int argc, char** argv) {
         std::fprintf(stderr, "datagen: cannot open %s\n", output);
         return 1;
     }
-    options_init();
-    char line[] = "setoption name Playing Mode value Modern";
-    setoption_command(line);
     auto g = std::make_unique<Generator>();
-    g->settings = search_settings_from_options();
+    g->settings.mode = PlayingMode::MODERN;
     g->nodes = nodes;
     hash_alloc(g->table, hash_mb);
     g->search.tt = &g->table;
