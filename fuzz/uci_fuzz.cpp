@@ -27,6 +27,7 @@
 #include "movegen/generate.h"
 #include "movegen/legal_move.h"
 #include "movegen/move_list.h"
+#include "search/main_search.h"
 #include "search/records.h"
 #include "search/tt.h"
 #include "shell/console.h"

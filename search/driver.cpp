@@ -11,6 +11,7 @@
 #include "movegen/move_list.h"
 #include "search/classic/search.h"
 #include "search/clock.h"
+#include "search/main_search.h"
 #include "search/mode.h"
 #include "search/modern/search.h"
 #include "search/ordering.h"
@@ -19,6 +20,17 @@
 #include "search/tt.h"
 
 namespace {
+
+// The set-up every thread's search starts with: the settings, the root, the
+// clock, empty ordering tables and the mode's own state.
+void worker_start(SearchWorker& worker, const Board& root, const SearchSettings& settings, const ModeSearch& mode) {
+    worker.settings = settings;
+    worker.root_board = root;
+    worker.board = root;
+    stopwatch_start(worker.stopwatch);
+    ordering_clear(worker.ordering);
+    mode.prepare(worker);
+}
 
 // The one place the search reads the playing mode.
 constexpr double SECONDS_PER_MS = 0.001;
@@ -116,7 +128,7 @@ void search_lines(Search& search, const ModeSearch& mode, int depth) {
 
 // Orders the root list by the move ordering scores, with the table's move for
 // the search board.
-void order_root_moves(Search& search, MoveList& list, const Board& board) {
+void order_root_moves(SearchWorker& search, MoveList& list, const Board& board) {
     // Canonical order first, so that equal scores later keep a fixed order.
     move_list_score_canonical(list);
     move_list_sort(list);
@@ -159,10 +171,10 @@ void iterate(Search& search, const ModeSearch& mode, SearchHooks& hooks, bool se
 // one ply deeper than the iteration it is on, so that the threads do not all
 // finish the same tree in the same order: the deeper ones fill the table
 // with results the others meet.
-void helper_iterate(Search& search, const ModeSearch& mode, HelperShare& share, int index) {
+void helper_iterate(SearchWorker& search, const ModeSearch& mode, HelperShare& share, int index, int depth_limit) {
     const int offset = index % 2;
     // No deeper than the search was asked to go: a line of that depth answers it.
-    const int deepest = search.limits.depth_limited ? search.limits.depth_limit : MAX_ITERATION_DEPTH;
+    const int deepest = depth_limit > 0 ? depth_limit : MAX_ITERATION_DEPTH;
     for (int iteration = 1; iteration <= deepest; iteration++) {
         if (share.stop.load(std::memory_order_relaxed)) break;
         search.board = search.root_board;
@@ -201,7 +213,6 @@ void adopt_helper_line(Search& search) {
     search_reset(search);
     search.hooks = &hooks;
     search.limits = limits;
-    search.settings = settings;
     // The mode is chosen once here; everything below calls its search.
     const ModeSearch& mode = mode_search(settings.mode);
     search.plan = time_plan(limits.clock, root.side, clock_rule(settings), settings.move_overhead_ms * SECONDS_PER_MS);
@@ -232,12 +243,9 @@ void adopt_helper_line(Search& search) {
     // Set up: the root list, the clock, a new date for the table's entries,
     // empty ordering tables, and the root list ordered.
     move_list_copy(search.root_list, scratch);
-    search.board = search.root_board;
-    stopwatch_start(search.stopwatch);
+    worker_start(search, search.root_board, settings, mode);
     HashTable& tt = *search.tt;
     hash_new_search(tt, (tt.date + 1) % HASH_DATES);
-    ordering_clear(search.ordering);
-    mode.prepare(search);
     order_root_moves(search, search.root_list, search.board);
 
     // Helpers, if any, search the same root list beside this thread; for a
@@ -262,31 +270,25 @@ void adopt_helper_line(Search& search) {
     search_update_stats(search);
 }
 
-void run_helper_search(Search& search, const Board& root, const MoveList& root_moves, const SearchSettings& settings,
-                       int depth_limit, HelperShare& share, SearchHooks& silent, int index) {
-    search_reset(search);
-    search.hooks = &silent;
-    search.share = &share;
-    search.limits = SearchLimits{};
-    search.limits.depth_limited = depth_limit > 0;
-    search.limits.depth_limit = depth_limit;
-    search.settings = settings;
+void run_helper_search(SearchWorker& worker, const Board& root, const MoveList& root_moves,
+                       const SearchSettings& settings, int depth_limit, HelperShare& share, int index) {
+    worker_reset(worker);
+    worker.main = nullptr;
+    worker.share = &share;
+    worker.periodic_check = helper_periodic_check;
     const ModeSearch& mode = mode_search(settings.mode);
-    search.poll.nodes_before_check = HELPER_CHECK_PERIOD - 1;
-    search.poll.check_period = HELPER_CHECK_PERIOD;
-    search.root_board = root;
-    move_list_copy(search.root_list, root_moves);
+    worker.poll.nodes_before_check = HELPER_CHECK_PERIOD - 1;
+    worker.poll.check_period = HELPER_CHECK_PERIOD;
+    worker_start(worker, root, settings, mode);
+    move_list_copy(worker.root_list, root_moves);
     // The root list may be restricted ("searchmoves"); a single reply is
     // judged by the legal moves, as in the main thread.
     MoveList legal;
-    gen_legal_moves(search.root_board, legal);
-    search.root_legal_moves = legal.count;
-    stopwatch_start(search.stopwatch);
-    ordering_clear(search.ordering);
-    mode.prepare(search);
-    search.completed = BestLine{};
+    gen_legal_moves(worker.root_board, legal);
+    worker.root_legal_moves = legal.count;
+    worker.completed = BestLine{};
 
-    helper_iterate(search, mode, share, index);
-    share.nodes.store(search.stats.nodes, std::memory_order_relaxed);
-    share.tt_used.store(search.tt_used, std::memory_order_relaxed);
+    helper_iterate(worker, mode, share, index, depth_limit);
+    share.nodes.store(worker.stats.nodes, std::memory_order_relaxed);
+    share.tt_used.store(worker.tt_used, std::memory_order_relaxed);
 }

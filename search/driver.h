@@ -5,6 +5,7 @@ struct Board;
 struct HelperShare;
 struct MoveList;
 struct Search;
+struct SearchWorker;
 struct SearchHooks;
 struct SearchLimits;
 struct SearchSettings;
@@ -21,7 +22,7 @@ void run_search(Search& search, const Board& root, const SearchLimits& limits, c
 // A helper thread's search beside the main one: iterative deepening over
 // root_moves (the main thread's ordered root list), silent, until the main
 // thread's signal in share ends it or it has completed depth_limit (0: the
-// deepest iteration there is). Its
-// record's statistics and table counts are published to share.
-void run_helper_search(Search& search, const Board& root, const MoveList& root_moves, const SearchSettings& settings,
-                       int depth_limit, HelperShare& share, SearchHooks& silent, int index);
+// deepest iteration there is). The worker's statistics and table counts are
+// published to share.
+void run_helper_search(SearchWorker& worker, const Board& root, const MoveList& root_moves,
+                       const SearchSettings& settings, int depth_limit, HelperShare& share, int index);

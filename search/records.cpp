@@ -1,11 +1,10 @@
-// The search record's reset, the stopwatch, the statistics and the periodic
-// check.
+// The records' reset, the stopwatch and the node countdown's end.
 #include "search/records.h"
 
 #include <ctime>
-#include <thread>
 
-#include "search/threads.h"
+#include "eval/evaluate.h"
+#include "eval/modern.h"
 
 namespace {
 
@@ -39,24 +38,28 @@ const network::Network* search_network(const SearchSettings& settings) {
     return settings.network != nullptr ? settings.network : &network::builtin_network();
 }
 
-void search_reset(Search& search) {
-    search.abort_search = false;
-    search.iteration_done = false;
-    search.control = {false, false};
-    search.plan = TimePlan{};
-    search.poll = {CHECK_PERIOD - 1, CHECK_PERIOD, 0.0, 0.0};
-    search.stats = {0, 0, 0.0, 0.0, 0.0, 0};
-    search.tt_used = 0;
-    search.seldepth = 0;
-    search.current_move = 0;
-    search.current_move_index = 0;
-    search.best.move = 0;
-    search.best.value = 0;
-    search.best.bound = 0;
-    search.best.pv[0] = MOVE_NONE;
-    search.line = 0;
-    search.line_count = 1;
-    search.root_legal_moves = 0;
+void worker_reset(SearchWorker& worker) {
+    worker.abort_search = false;
+    worker.iteration_done = false;
+    worker.poll = {CHECK_PERIOD - 1, CHECK_PERIOD, 0.0, 0.0};
+    worker.stats = {0, 0, 0.0, 0.0, 0.0, 0};
+    worker.tt_used = 0;
+    worker.seldepth = 0;
+    worker.current_move = 0;
+    worker.current_move_index = 0;
+    worker.best.move = 0;
+    worker.best.value = 0;
+    worker.best.bound = 0;
+    worker.best.pv[0] = MOVE_NONE;
+    worker.line = 0;
+    worker.root_legal_moves = 0;
+}
+
+void worker_clear_tables(SearchWorker& worker) {
+    eval_cache_clear(worker.eval_cache);
+    modern_cache_clear(worker.modern_eval_cache);
+    ordering_clear(worker.ordering);
+    modern::stack_clear(worker.stack);
 }
 
 void stopwatch_start(Stopwatch& watch) {
@@ -84,83 +87,15 @@ double stopwatch_cpu_load(const Stopwatch& watch, int threads) {
     return load > MAX_CPU_LOAD ? MAX_CPU_LOAD : load;
 }
 
-void search_update_stats(Search& search) {
-    SearchStats& stats = search.stats;
-    stats.all_nodes = stats.nodes;
-    stats.all_tt_used = search.tt_used;
-    int threads = 1;
-    if (search.threads != nullptr && threads_searching(*search.threads)) {
-        stats.all_nodes += threads_nodes(*search.threads);
-        stats.all_tt_used += threads_tt_used(*search.threads);
-        threads = threads_count(*search.threads);
-    }
-    stats.elapsed = stopwatch_elapsed(search.stopwatch);
-    stats.nps = stats.elapsed >= NPS_MIN_ELAPSED ? static_cast<double>(stats.all_nodes) / stats.elapsed : 0.0;
-    stats.cpu_load = stopwatch_cpu_load(search.stopwatch, threads);
-}
-
-namespace {
-
-// Refreshes the statistics; reports progress when the interval has passed.
-void send_progress(Search& search) {
-    search_update_stats(search);
-    if (search.poll.last_progress_time + PROGRESS_INTERVAL <= search.stats.elapsed) {
-        search.poll.last_progress_time = search.stats.elapsed;
-        if (search.hooks->progress != nullptr) search.hooks->progress(search.hooks->context, search);
-    }
-}
-
-bool search_must_end(const Search& search) {
-    const SearchControl& control = search.control;
-    if (control.stop_requested) return true;
-    const SearchLimits& limits = search.limits;
-    if (search.iteration_done && limits.nodes_limited && search.stats.nodes >= limits.node_limit) return true;
-    // A helper that has completed the depth asked for answers the search
-    // (one line only: helpers search a single line).
-    if (limits.depth_limited && search.line_count == 1 && search.threads != nullptr &&
-        threads_searching(*search.threads) && threads_depth_done(*search.threads) >= limits.depth_limit)
-        return true;
-    return hard_limit_past(search.plan, control.time_limited, search.iteration_done, search.stats.elapsed);
-}
-
-}  // namespace
-
-void periodic_check(Search& search) {
-    if (search.share != nullptr) {
-        HelperShare& share = *search.share;
-        share.nodes.store(search.stats.nodes, std::memory_order_relaxed);
-        share.tt_used.store(search.tt_used, std::memory_order_relaxed);
-        if (share.stop.load(std::memory_order_relaxed)) search.abort_search = true;
-        if (share.yields) std::this_thread::yield();
-        return;
-    }
-    // Polling waits for the clock; the node limit does not.
-    if (stopwatch_elapsed(search.stopwatch) >= search.poll.next_poll_time) {
-        send_progress(search);
-        search.poll.next_poll_time = search.stats.elapsed + POLL_INTERVAL;
-        if (search.hooks->poll != nullptr) search.hooks->poll(search.hooks->context, search);
-    }
-    if (search_must_end(search))
-        search.abort_search = true;
-    else
-        schedule_node_limit_check(search);
-}
-
-bool node_check_due(Search& search) {
-    if (search.abort_search) {
-        search.stats.nodes--;
+bool node_check_due(SearchWorker& worker) {
+    if (worker.abort_search) {
+        worker.stats.nodes--;
         return true;
     }
-    search.poll.nodes_before_check += search.poll.check_period;
-    periodic_check(search);
+    worker.poll.nodes_before_check += worker.poll.check_period;
+    worker.periodic_check(worker);
     // The countdown stays run out, so that every node on the way back up
     // comes here and gives up at once.
-    if (search.abort_search) search.poll.nodes_before_check = -1;
-    return search.abort_search;
-}
-
-void schedule_node_limit_check(Search& search) {
-    if (!search.limits.nodes_limited) return;
-    const std::int64_t left = search.limits.node_limit - search.stats.nodes;
-    if (left > 0 && left <= search.poll.nodes_before_check) search.poll.nodes_before_check = static_cast<int>(left - 1);
+    if (worker.abort_search) worker.poll.nodes_before_check = -1;
+    return worker.abort_search;
 }

@@ -186,23 +186,29 @@ struct SearchHooks {
     void (*poll)(void* context, Search& search) = nullptr;
 };
 
-struct Search {
+struct SearchWorker;
+
+// The check a worker runs when its node countdown has run out, chosen once
+// per thread: the main thread's reads the clock and the input, a helper's
+// the main thread's stop signal. Sets abort_search when the search must end.
+using PeriodicCheck = void (*)(SearchWorker& worker);
+
+// What one thread's search owns: its boards and root list, its ordering
+// tables, evaluation caches and accumulators, its statistics and its lines.
+// The main thread's worker is the main search itself (Search below); each
+// helper thread has one of its own.
+struct SearchWorker {
     // The shared transposition table; set by the owner before the first
     // search, owned elsewhere.
     HashTable* tt = nullptr;
-    // The main thread's record: the helper threads that search beside it, or
-    // null (one thread). Set by the owner, like tt.
-    SearchThreads* threads = nullptr;
-    // A helper's record: its link to the main thread; null in the main
-    // thread's. A helper only polls this, never the input or the clock.
+    PeriodicCheck periodic_check = nullptr;
+    // A helper's link to the main thread; null in the main thread's worker.
     HelperShare* share = nullptr;
+    // The main search this worker is; null in a helper's (which reports nothing).
+    Search* main = nullptr;
 
-    // Everything below is (re)set by run_search.
-    SearchHooks* hooks;
-    SearchLimits limits;  // as given, except that a root with one legal move or none gets depth 1
+    // Everything below is (re)set at the start of each search.
     SearchSettings settings;
-    SearchControl control;
-    TimePlan plan;  // the clock words of the limits under the settings' clock rule
     PollCounters poll;
     // The search is being abandoned: set by the periodic check, and every
     // search function returns at once on seeing it, storing and recording
@@ -221,13 +227,9 @@ struct Search {
     int current_move_index;  // in root_list
     BestLine best;           // line 1: the best move and its line
     BestLine completed;      // a helper's: its line at the end of its deepest completed iteration
-    // With several lines (settings.multi_pv > 1): line i + 1 is searched on
-    // root_list from entry i on, the entries before it holding the lines
-    // found above it in this iteration. line is the line being searched or
-    // reported (0 with one line), line_count the lines of this search.
+    // The line being searched or reported (0 with one line); lines past the
+    // first live in the main search (more_lines).
     int line;
-    int line_count;
-    BestLine more_lines[MAX_MULTI_PV - 1];  // lines 2, 3, ...
     // The legal root moves before any restriction ("searchmoves"): one of
     // them alone is a single reply. 0 for a root list set up by hand, whose
     // own count then decides.
@@ -236,7 +238,7 @@ struct Search {
     EvalCache eval_cache;  // kept from search to search, like the engine's tables
     ModernEvalCache modern_eval_cache;
     // Modern's network evaluation: the network (null when the search does
-    // not use one; set by run_search) and the sums along the search's path.
+    // not use one; set by the mode's prepare) and the sums along the path.
     const network::Network* network;
     network::AccumulatorStack accumulators;
     modern::Stack stack;  // Modern's search stack, cleared at the start of each search
@@ -247,13 +249,39 @@ struct Search {
     Board board;
 };
 
-// Clears the results, statistics, control and counters before a search.
-void search_reset(Search& search);
+// The main search: worker 0 with what only the main thread has (the
+// limits, the control that commands change, the hooks, the clock's plan,
+// the MultiPV lines past the first and the pool of helper threads).
+struct Search : SearchWorker {
+    // The helper threads that search beside this one, or null (one thread).
+    // Set by the owner, like tt.
+    SearchThreads* threads = nullptr;
+    // Everything below is (re)set by run_search.
+    SearchHooks* hooks;
+    SearchLimits limits;  // as given, except that a root with one legal move or none gets depth 1
+    SearchControl control;
+    TimePlan plan;  // the clock words of the limits under the settings' clock rule
+    // With several lines (settings.multi_pv > 1): line i + 1 is searched on
+    // root_list from entry i on, the entries before it holding the lines
+    // found above it in this iteration. line_count is the lines of this search.
+    int line_count;
+    BestLine more_lines[MAX_MULTI_PV - 1];  // lines 2, 3, ...
+};
+
+// Clears a worker's results, statistics and counters before a search.
+void worker_reset(SearchWorker& worker);
+// Empties a worker's ordering tables, evaluation caches and search stack,
+// as at start-up ("Clear Hash").
+void worker_clear_tables(SearchWorker& worker);
 
 // Line i (0 = the best) of a search.
 inline BestLine& search_line(Search& search, int i) { return i == 0 ? search.best : search.more_lines[i - 1]; }
 inline const BestLine& search_line(const Search& search, int i) {
     return i == 0 ? search.best : search.more_lines[i - 1];
+}
+// The line a worker's root is searching: a helper searches one line only.
+inline BestLine& worker_line(SearchWorker& worker) {
+    return worker.main != nullptr ? search_line(*worker.main, worker.line) : worker.best;
 }
 
 void stopwatch_start(Stopwatch& watch);
@@ -261,38 +289,28 @@ double stopwatch_elapsed(const Stopwatch& watch);
 // Processor time per thread (of threads) over real time, at most 1.
 double stopwatch_cpu_load(const Stopwatch& watch, int threads = 1);
 
-void search_update_stats(Search& search);
-// Polls clock and input; sets abort_search when the search must end: on
-// "stop" at any time, on the time or node limit once an iteration is
-// complete, and past first_iteration_limit before that. In a helper:
-// publishes its counts and stops when the main thread says so.
-void periodic_check(Search& search);
-// Brings the next periodic check forward to the node that reaches the node
-// limit, if there is one; the node path itself never tests the limit.
-void schedule_node_limit_check(Search& search);
-
 // Counted at the entry of every root and verification node (main and
 // quiescence nodes count with count_and_check).
-inline void count_node(Search& search) {
-    search.stats.nodes++;
-    search.poll.nodes_before_check--;
+inline void count_node(SearchWorker& worker) {
+    worker.stats.nodes++;
+    worker.poll.nodes_before_check--;
 }
 
-// The part of count_and_check past the countdown.
-bool node_check_due(Search& search);
+// The part of count_and_check past the countdown: the worker's periodic check.
+bool node_check_due(SearchWorker& worker);
 
 // Modern's nodes note their height for the reports' selective depth.
-inline void note_height(Search& search, int height) {
-    if (height > search.seldepth) search.seldepth = height;
+inline void note_height(SearchWorker& worker, int height) {
+    if (height > worker.seldepth) worker.seldepth = height;
 }
 
 // Counts a main or quiescence node and runs the periodic check once the
 // countdown has run out; the decrement is both count and test. True when
 // the search is abandoned: from then on it is true at every node, which
 // returns at once, uncounted.
-inline bool count_and_check(Search& search) {
-    search.stats.nodes++;
-    if (--search.poll.nodes_before_check >= 0) [[likely]]
+inline bool count_and_check(SearchWorker& worker) {
+    worker.stats.nodes++;
+    if (--worker.poll.nodes_before_check >= 0) [[likely]]
         return false;
-    return node_check_due(search);
+    return node_check_due(worker);
 }

@@ -2,6 +2,7 @@
 #include "search/root.h"
 
 #include "base/score.h"
+#include "search/main_search.h"
 #include "search/records.h"
 
 AspirationWindow aspiration_window(int previous_value, int half_width) {
@@ -14,14 +15,16 @@ AspirationWindow aspiration_window(int previous_value, int half_width) {
     return {alpha, beta};
 }
 
-void report_current_move(Search& s) {
-    if (s.share != nullptr) return;
-    search_update_stats(s);
-    if (s.hooks->current_move != nullptr) s.hooks->current_move(s.hooks->context, s);
+void report_current_move(SearchWorker& s) {
+    if (s.main == nullptr) return;
+    Search& search = *s.main;
+    search_update_stats(search);
+    if (search.hooks->current_move != nullptr) search.hooks->current_move(search.hooks->context, search);
 }
 
-void report_best_line(Search& s) {
-    if (s.share != nullptr) return;
-    search_update_stats(s);
-    if (s.hooks->best_line != nullptr) s.hooks->best_line(s.hooks->context, s);
+void report_best_line(SearchWorker& s) {
+    if (s.main == nullptr) return;
+    Search& search = *s.main;
+    search_update_stats(search);
+    if (search.hooks->best_line != nullptr) search.hooks->best_line(search.hooks->context, search);
 }

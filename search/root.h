@@ -2,12 +2,12 @@
 // new best line, and the classic aspiration window.
 #pragma once
 
-struct Search;
+struct SearchWorker;
 
 // The statistics are refreshed before every report, also when nobody
 // listens; a helper thread's are never reported, and its clock is not read.
-void report_current_move(Search& s);
-void report_best_line(Search& s);
+void report_current_move(SearchWorker& s);
+void report_best_line(SearchWorker& s);
 
 struct AspirationWindow {
     int alpha;

@@ -29,8 +29,8 @@ void helper_main(SearchThreads& threads, HelperThread& helper, std::uint64_t see
         seen = threads.generation;
         // The job stays unchanged until every helper has reported its end.
         lock.unlock();
-        run_helper_search(helper.search, threads.root, threads.root_moves, threads.settings, threads.depth_limit,
-                          helper.share, helper.hooks, helper.index);
+        run_helper_search(helper.worker, threads.root, threads.root_moves, threads.settings, threads.depth_limit,
+                          helper.share, helper.index);
         lock.lock();
         if (--threads.running == 0) threads.idle.notify_all();
     }
@@ -73,8 +73,8 @@ void threads_resize(SearchThreads& threads, int count, HashTable* tt) {
     const bool oversubscribed = count > usable_processors();
     for (int i = 1; i < count; i++) {
         auto helper = std::make_unique<HelperThread>();
-        helper->search.tt = tt;
-        search_reset(helper->search);
+        helper->worker.tt = tt;
+        worker_reset(helper->worker);
         helper->index = i;
         helper->share.yields = oversubscribed;
         threads.helpers.push_back(std::move(helper));
@@ -140,9 +140,9 @@ const BestLine* threads_completed_line(const SearchThreads& threads, int depth) 
     const BestLine* deepest = nullptr;
     for (int i = 0; i < threads.searching; i++) {
         const HelperThread& helper = *threads.helpers[i];
-        if (helper.share.depth_done.load(std::memory_order_relaxed) < depth || helper.search.completed.move == 0)
+        if (helper.share.depth_done.load(std::memory_order_relaxed) < depth || helper.worker.completed.move == 0)
             continue;
-        if (deepest == nullptr || helper.search.completed.depth > deepest->depth) deepest = &helper.search.completed;
+        if (deepest == nullptr || helper.worker.completed.depth > deepest->depth) deepest = &helper.worker.completed;
     }
     return deepest;
 }

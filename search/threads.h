@@ -25,8 +25,7 @@ inline constexpr int HELPER_CHECK_PERIOD = 1024;
 inline constexpr const char* HELPER_THREAD_NAME = "korvel-helper";
 
 struct HelperThread {
-    Search search;      // the helper's own record: ordering tables, caches, boards, statistics
-    SearchHooks hooks;  // silent
+    SearchWorker worker;  // the helper's own: ordering tables, caches, boards, statistics
     HelperShare share;
     int index;  // 1, 2, ... (the main thread is 0)
     std::thread thread;
@@ -61,7 +60,7 @@ struct SearchThreads {
 int hardware_threads();
 
 // Threads in all (the main one included), held to 1..MAX_SEARCH_THREADS; the
-// helpers get records on the table. Creates and joins threads only when the
+// helpers get workers on the table. Creates and joins threads only when the
 // count changes; never while a search runs.
 void threads_resize(SearchThreads& threads, int count, HashTable* tt);
 // Stops and joins every helper: the state of one thread.

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,8 @@ void expect_all_finished(const ThreadedSearch& s) {
     EXPECT_EQ(s.threads.running, 0);
     std::int64_t helper_nodes = 0;
     for (const auto& helper : s.threads.helpers) {
-        EXPECT_EQ(helper->share.nodes.load(), helper->search.stats.nodes);
-        helper_nodes += helper->search.stats.nodes;
+        EXPECT_EQ(helper->share.nodes.load(), helper->worker.stats.nodes);
+        helper_nodes += helper->worker.stats.nodes;
     }
     if (threads_searching(s.threads)) {
         EXPECT_EQ(s.search.stats.all_nodes, s.search.stats.nodes + helper_nodes);
@@ -295,6 +296,44 @@ TEST(Threads, ThousandShortSearchesLeaveNothingBehind) {
     }
     threads_shutdown(s.threads);
     EXPECT_EQ(live_threads(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+template <class Table>
+bool same_bytes(const Table& a, const Table& b) {
+    return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof a) == 0;
+}
+
+// "Clear Hash" is a loop over the workers: after a Classic and a Modern
+// search (hand-written evaluation, so that its cache fills) on three
+// threads, every worker has full tables, and worker_clear_tables leaves
+// each one's as a cleared worker's.
+TEST(Threads, ClearingAWorkerEmptiesEveryTableOfIt) {
+    static Board board;
+    board_from_fen(board, BENCH_POSITIONS[8]);
+    ThreadedSearch& s = start(3);
+    SearchSettings modern;
+    modern.mode = PlayingMode::MODERN;
+    modern.modern.network_evaluation = false;
+    run_search(s.search, board, depth_limits(DEPTH), SearchSettings{}, s.hooks);
+    run_search(s.search, board, depth_limits(DEPTH), modern, s.hooks);
+    static SearchWorker cleared;
+    worker_clear_tables(cleared);
+    std::vector<SearchWorker*> workers = {&s.search};
+    for (auto& helper : s.threads.helpers) workers.push_back(&helper->worker);
+    for (SearchWorker* w : workers) {
+        EXPECT_FALSE(same_bytes(w->eval_cache, cleared.eval_cache));
+        EXPECT_FALSE(same_bytes(w->modern_eval_cache, cleared.modern_eval_cache));
+        EXPECT_FALSE(same_bytes(w->stack, cleared.stack));
+        worker_clear_tables(*w);
+        EXPECT_TRUE(same_bytes(w->eval_cache, cleared.eval_cache));
+        EXPECT_TRUE(same_bytes(w->modern_eval_cache, cleared.modern_eval_cache));
+        EXPECT_TRUE(same_bytes(w->ordering, cleared.ordering));
+        EXPECT_TRUE(same_bytes(w->stack, cleared.stack));
+    }
 }
 
 }  // namespace

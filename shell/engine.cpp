@@ -5,6 +5,7 @@
 #include "board/fen.h"
 #include "eval/evaluate.h"
 #include "eval/modern.h"
+#include "search/main_search.h"
 #include "search/ordering.h"
 #include "search/tt.h"
 #include "shell/console.h"
@@ -66,15 +67,9 @@ void engine_init(Engine& engine) {
 
 void engine_clear_tables(Engine& engine) {
     hash_clear(engine.tt);
-    eval_cache_clear(engine.search.eval_cache);
-    modern_cache_clear(engine.search.modern_eval_cache);
-    ordering_clear(engine.search.ordering);
-    // The helpers' own tables too (they are idle between searches).
-    for (auto& helper : engine.threads.helpers) {
-        eval_cache_clear(helper->search.eval_cache);
-        modern_cache_clear(helper->search.modern_eval_cache);
-        ordering_clear(helper->search.ordering);
-    }
+    // Every worker's tables: the main search's and the helpers' (idle between searches).
+    worker_clear_tables(engine.search);
+    for (auto& helper : engine.threads.helpers) worker_clear_tables(helper->worker);
 }
 
 void engine_options_changed(Engine& engine) {

@@ -9,6 +9,7 @@
 #include "board/fen.h"
 #include "board/move_text.h"
 #include "search/driver.h"
+#include "search/main_search.h"
 #include "search/records.h"
 #include "search/tt.h"
 #include "shell/options.h"

@@ -13,7 +13,7 @@
 
 namespace classic {
 
-int root_search(Search& s, MoveList& list, Board& board, int alpha, int beta, int depth, int height, bool all_exact) {
+int root_search(SearchWorker& s, MoveList& list, Board& board, int alpha, int beta, int depth, int height, bool all_exact) {
     // Count the node; every move starts unscored.
     count_node(s);
     for (int i = 0; i < list.count; i++) list.scores[i] = SCORE_NONE;
@@ -24,7 +24,7 @@ int root_search(Search& s, MoveList& list, Board& board, int alpha, int beta, in
     // With several lines, only bounds are reported as they come; the exact
     // lines go out together when the iteration is done.
     const bool report_all = s.settings.multi_pv <= 1;
-    BestLine& line = search_line(s, s.line);
+    BestLine& line = worker_line(s);
 
     // The root moves in list order: the first (or, in the first iteration,
     // every one) with the full window, the others by scout search first.
@@ -76,13 +76,13 @@ int root_search(Search& s, MoveList& list, Board& board, int alpha, int beta, in
     return best;
 }
 
-void aspiration_search(Search& s, Board& board, MoveList& list, int depth) {
+void aspiration_search(SearchWorker& s, Board& board, MoveList& list, int depth) {
     if (!s.settings.aspiration_search) {
         root_search(s, list, board, -SCORE_MATE, SCORE_MATE, depth, 0, false);
         return;
     }
     // Centred on this line's value in the previous iteration.
-    const AspirationWindow window = aspiration_window(search_line(s, s.line).value, s.settings.aspiration_window);
+    const AspirationWindow window = aspiration_window(worker_line(s).value, s.settings.aspiration_window);
     if (window.alpha >= window.beta) return;
     const int v = root_search(s, list, board, window.alpha, window.beta, depth, 0, false);
     if (s.abort_search) return;

@@ -27,7 +27,7 @@ constexpr int FULL_NODE_DEPTH = 4;  // from here on a node polls, builds its lis
 constexpr int ETC_DEPTH = 4;
 constexpr int NULL_MOVE_MIN_DEPTH = 2;
 
-bool null_move_allowed(Search& s, const Board& board, int beta, int depth, int node_kind, bool in_check) {
+bool null_move_allowed(SearchWorker& s, const Board& board, int beta, int depth, int node_kind, bool in_check) {
     const SearchSettings& settings = s.settings;
     if (settings.null_move == NullMoveMode::NEVER) return false;
     if (depth < NULL_MOVE_MIN_DEPTH || node_kind == NODE_PV || in_check) return false;
@@ -38,7 +38,7 @@ bool null_move_allowed(Search& s, const Board& board, int beta, int depth, int n
 
 // A child's search. At the horizon it goes straight to quiescence, so that
 // the many horizon nodes skip the main search's entry and exit.
-[[gnu::always_inline]] inline int child_search(Search& s, Board& board, int alpha, int beta, int depth, int height,
+[[gnu::always_inline]] inline int child_search(SearchWorker& s, Board& board, int alpha, int beta, int depth, int height,
                                                Move* pv, int node_kind) {
     if (depth <= 0) return quiescence_search(s, board, alpha, beta, height, pv, s.settings.checks_at_depth_zero);
     return alpha_beta_search(s, board, alpha, beta, depth, height, pv, node_kind);
@@ -46,7 +46,7 @@ bool null_move_allowed(Search& s, const Board& board, int beta, int depth, int n
 
 }  // namespace
 
-int etc_probe(Search& s, Board& board, Move* pv, int depth, int alpha, int /*beta*/, int height, int node_kind) {
+int etc_probe(SearchWorker& s, Board& board, Move* pv, int depth, int alpha, int /*beta*/, int height, int node_kind) {
     pv[0] = MOVE_NONE;
     if (is_draw(board)) return 0;
     AttackInfo info;
@@ -69,7 +69,7 @@ int etc_probe(Search& s, Board& board, Move* pv, int depth, int alpha, int /*bet
     return height >= MAX_SEARCH_HEIGHT ? evaluate_position(board, s.eval_cache) : ETC_UNKNOWN;
 }
 
-int verification_search(Search& s, Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind,
+int verification_search(SearchWorker& s, Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind,
                         int hash_move, int& best_move_out) {
     count_node(s);
     pv[0] = MOVE_NONE;
@@ -99,7 +99,7 @@ int verification_search(Search& s, Board& board, int alpha, int beta, int depth,
     return best == SCORE_NONE ? 0 : best;
 }
 
-int alpha_beta_search(Search& s, Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind) {
+int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind) {
     // The horizon: quiescence counts its own node.
     if (depth <= 0) return quiescence_search(s, board, alpha, beta, height, pv, s.settings.checks_at_depth_zero);
 
@@ -243,6 +243,6 @@ store:
     return best;
 }
 
-void prepare(Search& s) { s.network = nullptr; }
+void prepare(SearchWorker& s) { s.network = nullptr; }
 
 }  // namespace classic

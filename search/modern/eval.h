@@ -10,23 +10,23 @@
 
 namespace modern {
 
-inline int static_eval(Search& s, const Board& board, int height) {
+inline int static_eval(SearchWorker& s, const Board& board, int height) {
     if (s.network != nullptr) return network::stack_evaluate(s.accumulators, *s.network, board, height);
     if (s.settings.modern.evaluation) return evaluate_modern(board, s.modern_eval_cache);
     return evaluate_position(board, s.eval_cache);
 }
 
 // After make_move: the position at child_height is board.
-inline void note_move(Search& s, const Board& board, int move, const UndoRecord& undo, int child_height) {
+inline void note_move(SearchWorker& s, const Board& board, int move, const UndoRecord& undo, int child_height) {
     if (s.network != nullptr) network::stack_push_move(s.accumulators, child_height, board, move, undo);
 }
 
-inline void note_null_move(Search& s, int child_height) {
+inline void note_null_move(SearchWorker& s, int child_height) {
     if (s.network != nullptr) network::stack_push_null(s.accumulators, child_height);
 }
 
 // At the root of an iteration: the sums from scratch.
-inline void note_root(Search& s, const Board& board, int height) {
+inline void note_root(SearchWorker& s, const Board& board, int height) {
     if (s.network != nullptr) network::stack_set_root(s.accumulators, *s.network, board, height);
 }
 

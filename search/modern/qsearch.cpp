@@ -32,7 +32,7 @@ enum class Step { GO_ON, CUT };
 
 // Searches one move and updates best, alpha and the line; CUT on a fail high.
 // Inlined, so that a quiescence child costs one call, not two.
-[[gnu::always_inline]] inline Step search_move(Search& s, Board& board, int move, int& alpha, int beta, int height,
+[[gnu::always_inline]] inline Step search_move(SearchWorker& s, Board& board, int move, int& alpha, int beta, int height,
                                                Move* pv, int checks_left, int& best) {
     Move child_pv[PV_SIZE];
     UndoRecord undo;
@@ -47,7 +47,7 @@ enum class Step { GO_ON, CUT };
 
 }  // namespace
 
-int quiescence_search(Search& s, Board& board, int alpha, int beta, int height, Move* pv, int checks_left) {
+int quiescence_search(SearchWorker& s, Board& board, int alpha, int beta, int height, Move* pv, int checks_left) {
     pv[0] = MOVE_NONE;
     if (count_and_check(s)) return 0;
     note_height(s, height);

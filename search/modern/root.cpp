@@ -15,7 +15,7 @@
 
 namespace modern {
 
-int root_search(Search& s, MoveList& list, Board& board, int alpha, int beta, int depth, int height, bool all_exact) {
+int root_search(SearchWorker& s, MoveList& list, Board& board, int alpha, int beta, int depth, int height, bool all_exact) {
     // Count the node; every move starts unscored.
     count_node(s);
     for (int i = 0; i < list.count; i++) list.scores[i] = SCORE_NONE;
@@ -26,7 +26,7 @@ int root_search(Search& s, MoveList& list, Board& board, int alpha, int beta, in
     // With several lines, only bounds are reported as they come; the exact
     // lines go out together when the iteration is done.
     const bool report_all = s.settings.multi_pv <= 1;
-    BestLine& line = search_line(s, s.line);
+    BestLine& line = worker_line(s);
     note_root(s, board, height);
 
     // The root moves in list order: the first (or, in the first iteration,
@@ -84,8 +84,8 @@ namespace {
 
 // Modern's window: it opens on the side that failed, WINDOW_GROWTH times as
 // wide each time, and falls back to the full window after a few misses.
-void modern_window_search(Search& s, Board& board, MoveList& list, int depth) {
-    const int previous = search_line(s, s.line).value;
+void modern_window_search(SearchWorker& s, Board& board, MoveList& list, int depth) {
+    const int previous = worker_line(s).value;
     if (depth < WINDOW_MIN_DEPTH || is_mate_score(previous)) {
         root_search(s, list, board, -SCORE_MATE, SCORE_MATE, depth, 0, false);
         return;
@@ -108,7 +108,7 @@ void modern_window_search(Search& s, Board& board, MoveList& list, int depth) {
 
 }  // namespace
 
-void aspiration_search(Search& s, Board& board, MoveList& list, int depth) {
+void aspiration_search(SearchWorker& s, Board& board, MoveList& list, int depth) {
     if (s.settings.modern.aspiration) {
         modern_window_search(s, board, list, depth);
         return;
@@ -119,7 +119,7 @@ void aspiration_search(Search& s, Board& board, MoveList& list, int depth) {
         return;
     }
     // Centred on this line's value in the previous iteration.
-    const AspirationWindow window = aspiration_window(search_line(s, s.line).value, s.settings.aspiration_window);
+    const AspirationWindow window = aspiration_window(worker_line(s).value, s.settings.aspiration_window);
     if (window.alpha >= window.beta) return;
     const int v = root_search(s, list, board, window.alpha, window.beta, depth, 0, false);
     if (s.abort_search) return;

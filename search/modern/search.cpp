@@ -34,13 +34,13 @@ constexpr int NULL_MOVE_MIN_DEPTH = 2;
 
 // Whether PV nodes take cut-offs from the table: Modern's own switch, or
 // "Complete PV" off.
-bool pv_table_cutoffs(const Search& s) { return s.settings.modern.pv_table_cutoffs || !s.settings.complete_pv; }
+bool pv_table_cutoffs(const SearchWorker& s) { return s.settings.modern.pv_table_cutoffs || !s.settings.complete_pv; }
 
 bool move_is_quiet(const Board& board, int move) {
     return (move & MOVE_PROMOTION) == 0 && board.squares[move_to_square(move)] == EMPTY;
 }
 
-bool null_move_allowed(const Search& s, const Board& board, int static_value, int beta, int depth, int node_kind,
+bool null_move_allowed(const SearchWorker& s, const Board& board, int static_value, int beta, int depth, int node_kind,
                        bool in_check) {
     const SearchSettings& settings = s.settings;
     if (settings.null_move == NullMoveMode::NEVER) return false;
@@ -52,7 +52,7 @@ bool null_move_allowed(const Search& s, const Board& board, int static_value, in
 
 // The null move's depth reduction: deeper nodes and larger margins over beta
 // reduce more.
-int null_reduction(const Search& s, int static_value, int beta, int depth) {
+int null_reduction(const SearchWorker& s, int static_value, int beta, int depth) {
     if (!s.settings.modern.adaptive_null_move) return s.settings.null_move_reduction;
     int by_margin = (static_value - beta) / NULL_MOVE_EVAL_DIVISOR;
     if (by_margin > NULL_MOVE_EVAL_STEPS) by_margin = NULL_MOVE_EVAL_STEPS;
@@ -62,13 +62,13 @@ int null_reduction(const Search& s, int static_value, int beta, int depth) {
 
 // A child's search. At the horizon it goes straight to quiescence, so that
 // the many horizon nodes skip the main search's entry and exit.
-[[gnu::always_inline]] inline int child_search(Search& s, Board& board, int alpha, int beta, int depth, int height,
+[[gnu::always_inline]] inline int child_search(SearchWorker& s, Board& board, int alpha, int beta, int depth, int height,
                                                Move* pv, int node_kind) {
     if (depth <= 0) return quiescence_search(s, board, alpha, beta, height, pv, s.settings.checks_at_depth_zero);
     return alpha_beta_search(s, board, alpha, beta, depth, height, pv, node_kind);
 }
 
-int etc_probe(Search& s, Board& board, Move* pv, int depth, int alpha, int height, int node_kind) {
+int etc_probe(SearchWorker& s, Board& board, Move* pv, int depth, int alpha, int height, int node_kind) {
     pv[0] = MOVE_NONE;
     if (is_draw(board)) return 0;
     AttackInfo info;
@@ -91,7 +91,7 @@ int etc_probe(Search& s, Board& board, Move* pv, int depth, int alpha, int heigh
     return height >= MAX_SEARCH_HEIGHT ? static_eval(s, board, height) : ETC_UNKNOWN;
 }
 
-int verification_search(Search& s, Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind,
+int verification_search(SearchWorker& s, Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind,
                         int hash_move, int& best_move_out) {
     count_node(s);
     pv[0] = MOVE_NONE;
@@ -126,7 +126,7 @@ int verification_search(Search& s, Board& board, int alpha, int beta, int depth,
 
 }  // namespace
 
-int alpha_beta_search(Search& s, Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind) {
+int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind) {
     // The horizon: quiescence counts its own node.
     if (depth <= 0) return quiescence_search(s, board, alpha, beta, height, pv, s.settings.checks_at_depth_zero);
 
@@ -339,7 +339,7 @@ void stack_clear(Stack& stack) {
     for (Ply& ply : stack.plies) ply = Ply{SCORE_NONE, MOVE_NONE, MOVE_NONE, {MOVE_NONE, MOVE_NONE}};
 }
 
-void prepare(Search& s) {
+void prepare(SearchWorker& s) {
     s.network = search_network(s.settings);
     stack_clear(s.stack);
 }
