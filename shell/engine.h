@@ -25,10 +25,12 @@ struct Engine {
     // that feeds the lines itself. The search is the same either way.
     bool reads_input;
     // "quit" or the end of input came during a search: the search stops as on
-    // "stop", sends its best move, and then the process ends.
+    // "stop", sends its best move, the queued lines run (each "go" among them
+    // for one iteration), and then the process ends.
     bool quit_requested;
-    // A "go" is waiting behind the running search, which ends by itself: no
-    // more input is read until the search is over.
+    // A "go" is waiting behind the running search, which ends by itself: the
+    // input behind it is read on, the lines that act at once run and the
+    // others are queued after it (console.h).
     bool input_deferred;
     // The helper threads beside the search, made at the first "go" after
     // "Threads" changes. Last, so that at the end of the process they are
