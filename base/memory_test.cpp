@@ -1,14 +1,14 @@
 // memory_zero: every byte of the block zero afterwards, whatever mix of pages
 // written, only read and never touched it holds, at any alignment, and the
 // block as usable as before.
+#include "base/memory.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <random>
-
-#include "base/memory.h"
 
 namespace {
 
