@@ -9,3 +9,8 @@ void* my_malloc(std::size_t size);
 void* my_calloc(std::size_t size);
 // The same, but a failure returns null for the caller to handle.
 void* try_calloc(std::size_t size);
+// Zeroes size bytes at memory, a block from my_calloc or try_calloc. Pages
+// in memory are written over; the others (never touched, or swapped out) are
+// given back, to come again as untouched zero pages, so that the cost follows
+// the pages used, not the size.
+void memory_zero(void* memory, std::size_t size);

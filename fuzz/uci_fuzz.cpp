@@ -68,9 +68,13 @@ bool begins_with(const std::string& line, const char* prefix) { return line.rfin
 
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-// The line as the command handler reads it: every white-space character a
-// blank, except in a "setoption" value after its "value" word.
+// The line as the command handler reads it: from its first word on, every
+// white-space character a blank, except in a "setoption" value after its
+// "value" word.
 std::string as_handled(std::string line) {
+    std::size_t first = 0;
+    while (first < line.size() && is_white(line[first])) first++;
+    line.erase(0, first);
     const bool setoption = line.rfind("setoption", 0) == 0 && line.size() > 9 && is_white(line[9]);
     for (std::size_t i = 0; i < line.size(); i++) {
         if (!is_white(line[i])) continue;
@@ -160,10 +164,12 @@ const bool trace_lines = std::getenv("KORVEL_FUZZ_TRACE") != nullptr;
 
 void run_line(std::string line) {
     if (trace_lines) std::fprintf(stderr, "> %.2000s\n", line.c_str());
-    if (line == "quit") return;  // would end the process; its meaning is tested elsewhere
+    const std::string handled = as_handled(line);
+    // "quit", with any white space around it, would end the process; its
+    // meaning is tested elsewhere.
+    if (handled.rfind("quit", 0) == 0 && handled.find_first_not_of(' ', 4) == std::string::npos) return;
     if (!text_equal(option_value(engine.options, OptionId::LOG_FILE), FUZZ_LOG_FILE))
         set_option("LogFile", FUZZ_LOG_FILE);
-    const std::string handled = as_handled(line);
 
     if (begins_with(handled, "position ")) {
         std::string fen;
@@ -274,10 +280,30 @@ constexpr const char* NUMBERS[] = {
     "abc", "0x10", "+3",
 };
 constexpr const char* PLAIN_LINES[] = {
-    "isready",    "uci",         "stop",      "ponderhit",
-    "ucinewgame", "debug on",    "go",        "position",
-    "setoption",  "isready ",    "Isready",   "",
-    " ",          "go infinite", "go ponder", "go searchmoves e2e4 d2d4",
+    "isready",
+    "uci",
+    "stop",
+    "ponderhit",
+    "ucinewgame",
+    "debug on",
+    "go",
+    "position",
+    "setoption",
+    "isready ",
+    "Isready",
+    "",
+    " ",
+    "go infinite",
+    "go ponder",
+    "go searchmoves e2e4 d2d4",
+    " stop\t",
+    "\tgo depth 2",
+    " position startpos moves e2e4",
+    "go movetime -47",
+    "go depth -2",
+    "go mate -2",
+    "ponderhit \r",
+    " quit ",
 };
 constexpr const char* BASE_FENS[] = {
     START_FEN,

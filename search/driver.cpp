@@ -77,12 +77,29 @@ void move_to_entry(MoveList& list, int i, int move) {
     list.scores[i] = score;
 }
 
+// Lines 1 to count by value, best first, and with_list the root list's
+// entries that hold their moves with them. A later line can come out higher
+// than an earlier one when the table's entries differ between the two
+// searches.
+void sort_lines(Search& search, int count, bool with_list) {
+    MoveList& list = search.root_list;
+    for (int i = 1; i < count; i++) {
+        for (int j = i; j > 0 && search_line(search, j).value > search_line(search, j - 1).value; j--) {
+            std::swap(search_line(search, j), search_line(search, j - 1));
+            if (!with_list) continue;
+            std::swap(list.moves[j], list.moves[j - 1]);
+            std::swap(list.scores[j], list.scores[j - 1]);
+        }
+    }
+}
+
 // One iteration that finds the best line_count lines: line i + 1 is the
 // root search (windowed around that line's previous value) of the root
 // list from entry i on, whose best move then takes entry i. Ends with the
 // lines sorted by value, best first, and reported in that order; an
 // abandoned iteration reports the lines it had found, the partial one
-// included once it recorded a move.
+// included once it recorded a move, sorted in the same way (the search ends
+// there, so the root list is left as it is).
 void search_lines(Search& search, const ModeSearch& mode, int depth) {
     MoveList& list = search.root_list;
     MoveList rest;
@@ -101,6 +118,7 @@ void search_lines(Search& search, const ModeSearch& mode, int depth) {
         if (search.abort_search) {
             search_update_stats(search);
             const int found = search_line(search, i).depth == depth ? i + 1 : i;
+            sort_lines(search, found, false);
             for (int j = 0; j < found; j++) report_line(search, j);
             search.line = 0;
             return;
@@ -112,15 +130,7 @@ void search_lines(Search& search, const ModeSearch& mode, int depth) {
         move_to_entry(list, i, search_line(search, i).move);
     }
 
-    // Best first: a later line can come out higher than an earlier one when
-    // the table's entries differ between the two searches.
-    for (int i = 1; i < search.line_count; i++) {
-        for (int j = i; j > 0 && search_line(search, j).value > search_line(search, j - 1).value; j--) {
-            std::swap(search_line(search, j), search_line(search, j - 1));
-            std::swap(list.moves[j], list.moves[j - 1]);
-            std::swap(list.scores[j], list.scores[j - 1]);
-        }
-    }
+    sort_lines(search, search.line_count, true);
     search_update_stats(search);
     for (int i = 0; i < search.line_count; i++) report_line(search, i);
     search.line = 0;
@@ -244,6 +254,7 @@ void adopt_helper_line(Search& search) {
     // empty ordering tables, and the root list ordered.
     move_list_copy(search.root_list, scratch);
     worker_start(search, search.root_board, settings, mode);
+    if (hooks.started != nullptr) hooks.started(hooks.context, search);
     HashTable& tt = *search.tt;
     hash_new_search(tt, (tt.date + 1) % HASH_DATES);
     order_root_moves(search, search.root_list, search.board);

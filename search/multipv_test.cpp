@@ -188,4 +188,49 @@ TEST_F(MultiPv, TheFirstLineIsTheForcedBestMove) {
     }
 }
 
+// A node limit cuts an iteration anywhere, between two lines or inside one:
+// the lines it reports are sorted as a finished iteration's are, and the best
+// move is the first of them. In either mode, over the bench positions and
+// limits that fall at many points of the search.
+TEST_F(MultiPv, ACutIterationReportsItsLinesBestFirst) {
+    static Board board;
+    int cut_with_lines = 0;
+    for (const PlayingMode mode : {PlayingMode::CLASSIC, PlayingMode::MODERN}) {
+        for (const char* fen : BENCH_POSITIONS) {
+            board_from_fen(board, fen);
+            for (const std::int64_t nodes : {3000, 9000, 20000, 45000, 70000}) {
+                SCOPED_TRACE(testing::Message() << fen << ", nodes " << nodes << ", " << static_cast<int>(mode));
+                Recording recording;
+                SearchHooks hooks = recording_hooks(recording);
+                SearchLimits limits;
+                limits.nodes_limited = true;
+                limits.node_limit = nodes;
+                SearchSettings settings;
+                settings.mode = mode;
+                settings.multi_pv = 6;
+                TestSearch& t = test_search();
+                hash_clear(t.table);
+                run_search(t.search, board, limits, settings, hooks);
+                if (recording.done.empty() || recording.iteration == recording.done.back()) continue;
+                // The batch of the cut iteration: its reports after the last
+                // one of the line searched before the cut, in report order.
+                std::vector<ReportedLine> batch;
+                for (const ReportedLine& r : recording.lines) {
+                    if (r.iteration != recording.iteration) continue;
+                    if (r.index == 0) batch.clear();
+                    batch.push_back(r);
+                }
+                if (batch.size() < 2) continue;
+                cut_with_lines++;
+                for (std::size_t i = 1; i < batch.size(); i++) {
+                    EXPECT_EQ(batch[i].index, static_cast<int>(i));
+                    EXPECT_LE(batch[i].line.value, batch[i - 1].line.value) << "line " << i + 1;
+                }
+                EXPECT_EQ(t.search.best.move, batch.front().line.move);
+            }
+        }
+    }
+    EXPECT_GT(cut_with_lines, 0) << "no limit cut an iteration after its first lines";
+}
+
 }  // namespace

@@ -184,6 +184,10 @@ struct SearchHooks {
     void (*progress)(void* context, const Search& search) = nullptr;
     // Runs the commands waiting on input; they may write search.control.
     void (*poll)(void* context, Search& search) = nullptr;
+    // The clock has started and nothing is searched yet: work of the owner's
+    // before a search (emptying or resizing the table) counts against the
+    // move's time. The table is not in use.
+    void (*started)(void* context, Search& search) = nullptr;
 };
 
 struct SearchWorker;

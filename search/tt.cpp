@@ -113,8 +113,9 @@ int hash_megabytes(const HashTable& table) {
 }
 
 void hash_clear(HashTable& table) {
-    if (table.entries != nullptr)
-        std::memset(table.entries, 0, static_cast<std::size_t>(table.size) * sizeof(HashEntry));
+    // Only the pages the searches have used cost time: a 1024 MB table that
+    // one short search has touched clears in a few milliseconds.
+    if (table.entries != nullptr) memory_zero(table.entries, static_cast<std::size_t>(table.size) * sizeof(HashEntry));
     hash_new_search(table, 0);
 }
 

@@ -32,10 +32,12 @@ struct Engine {
     // that feeds the lines itself. The search is the same either way.
     bool reads_input;
     // "quit" or the end of input came during a search: the search stops as on
-    // "stop", sends its best move, and then the process ends.
+    // "stop", sends its best move, the queued lines run (each "go" among them
+    // for one iteration), and then the process ends.
     bool quit_requested;
-    // A "go" is waiting behind the running search, which ends by itself: no
-    // more input is read until the search is over.
+    // A "go" is waiting behind the running search, which ends by itself: the
+    // input behind it is read on, the lines that act at once run and the
+    // others are queued after it (console.h).
     bool input_deferred;
     OptionStore options;  // the option values, as "setoption" left them
     Book book;            // "OwnBook" and "Book File": read at the first "go" that uses it after a "setoption"

@@ -64,6 +64,13 @@ double clock_to_seconds(const char* word) {
     return seconds < 0.0 ? 0.0 : seconds;
 }
 
+// A "depth", "mate" or "movetime" below zero is spent, not absent: it reads
+// as 0, one iteration (absent limits alone are negative).
+int limit_to_int(const char* word) {
+    const int value = word_to_int(word);
+    return value < 0 ? 0 : value;
+}
+
 // A word after "searchmoves"; one longer than any move text is no move.
 void keep_move_word(GoParameters& p, const char* word, int length) {
     if (length >= GO_MOVE_TEXT_SIZE || p.searchmove_count >= GO_MAX_SEARCH_MOVES) return;
@@ -123,13 +130,13 @@ GoParameters parse_go_line(const char* line) {
         else if (text_equal(keyword, "btime"))
             p.btime = clock_to_seconds(argument);
         else if (text_equal(keyword, "depth"))
-            p.depth = word_to_int(argument);
+            p.depth = limit_to_int(argument);
         else if (text_equal(keyword, "mate"))
-            p.mate = word_to_int(argument);
+            p.mate = limit_to_int(argument);
         else if (text_equal(keyword, "movestogo"))
             p.movestogo = word_to_int(argument);
         else if (text_equal(keyword, "movetime"))
-            p.movetime = word_to_seconds(argument);
+            p.movetime = limit_to_int(argument) * SECONDS_PER_MILLISECOND;
         else if (text_equal(keyword, "nodes")) {
             p.nodes = word_to_int64(argument);
             p.has_nodes = true;
@@ -220,20 +227,20 @@ void go_command(Engine& engine, const char* line) {
 
     const GoParameters p = parse_go_line(line);
     if (p.missing_argument) fatal_error("parse_go(): missing argument");
-    if (engine.clear_pending) {
-        engine.clear_pending = false;
-        engine_clear_tables(engine);
-    }
-    // "Hash" applies from the next search: another size is a new, empty table.
-    const int megabytes = option_spin(engine.options, OptionId::HASH);
-    if (!hash_resize(engine.tt, megabytes))
-        send_line("info string no memory for a %d MB hash table; using %d MB", megabytes, hash_megabytes(engine.tt));
     threads_resize(engine.threads, option_spin(engine.options, OptionId::THREADS), &engine.tt);
     SearchSettings settings = search_settings(engine.options);
     choose_network(engine, settings);
     SearchLimits limits = go_limits(p);
     go_root_moves(p, engine.game_board, engine.move_board, limits);
     engine.hold_bestmove = p.infinite || p.ponder;
+    if (engine.quit_requested) {
+        // Queued before a "quit": one iteration, cut as a zero "movetime"
+        // cuts it, and the best move sent at once.
+        limits.depth_limited = true;
+        limits.depth_limit = 1;
+        limits.clock = ClockWords{.movetime = 0.0};
+        engine.hold_bestmove = false;
+    }
     engine.bestmove_pending = false;
     // A book move is played at once, without a search.
     if (book_applies(engine.options, p)) {
@@ -256,6 +263,17 @@ void go_command(Engine& engine, const char* line) {
         engine.bestmove_pending = true;
     else
         send_bestmove(engine.search);
+}
+
+void go_prepare_tables(Engine& engine) {
+    if (engine.clear_pending) {
+        engine.clear_pending = false;
+        engine_clear_tables(engine);
+    }
+    // "Hash" applies from the next search: another size is a new, empty table.
+    const int megabytes = option_spin(engine.options, OptionId::HASH);
+    if (!hash_resize(engine.tt, megabytes))
+        send_line("info string no memory for a %d MB hash table; using %d MB", megabytes, hash_megabytes(engine.tt));
 }
 
 void stop_command(Engine& engine) {

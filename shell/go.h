@@ -14,7 +14,8 @@ inline constexpr int GO_MAX_SEARCH_MOVES = 256;  // move words kept after "searc
 inline constexpr int GO_MOVE_TEXT_SIZE = 6;      // "e7e8q" and its terminator
 
 // What a "go" line says, as written; -1 (or false) where a word is absent.
-// Times in seconds; a clock given as negative reads as 0, no time left.
+// Times in seconds; a clock given as negative reads as 0, no time left, and
+// so does a negative "depth", "mate" or "movetime": one iteration.
 struct GoParameters {
     double binc = -1.0, btime = -1.0, winc = -1.0, wtime = -1.0, movetime = -1.0;
     int depth = -1, mate = -1, movestogo = -1;
@@ -42,6 +43,10 @@ void go_root_moves(const GoParameters& params, const Board& position, Board& scr
 // The commands. "go" runs the whole search and then sends or holds its best move.
 void go_command(Engine& engine, const char* line);
 void stop_command(Engine& engine);
+// The tables as the next search wants them: emptied after a "Clear Hash"
+// during a search, resized after a "Hash" change. Called once the move's
+// clock runs, so that the time it takes is the move's.
+void go_prepare_tables(Engine& engine);
 // "Clear Hash": the tables emptied now, or, during a search, when the next "go" starts.
 void clear_hash_command(Engine& engine);
 void ponderhit_command(Engine& engine);

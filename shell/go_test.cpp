@@ -38,6 +38,9 @@ TEST(ParseGoLine, WordsAndArguments) {
         {"go wtime soon", {.wtime = 0.0}},
         // A clock below zero has no time left.
         {"go wtime -50 btime -1000", {.btime = 0.0, .wtime = 0.0}},
+        // So is a negative depth, mate or move time: spent, one iteration.
+        {"go movetime -47 depth -2 mate -2", {.movetime = 0.0, .depth = 0, .mate = 0}},
+        {"go depth -1 mate -99999999999", {.depth = 0, .mate = 0}},
         {"go searchmoves e2e4 d2d4 depth 2", {.depth = 2}},
         {"go searchmoves infinite", {.infinite = true}},
         {"go Depth 4 fast", {}},

@@ -189,7 +189,7 @@ std::string bestmove_of(const std::string& line) {
 }
 
 struct Scenario {
-    const char* name;
+    std::string name;
     std::vector<Action> actions;
     std::function<void(const Transcript&)> check;
 };
@@ -200,6 +200,92 @@ void expect_one_bestmove_after_mark(const Transcript& t) {
 }
 
 const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const std::string AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+const std::string AFTER_D4 = "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 1";
+
+// A search without an end of its own ("go", or a limit below zero, which
+// used to mean none) and a "go" behind it, then "quit" or the end of input:
+// the script ends, one "bestmove" per "go".
+std::vector<Scenario> scripts_behind_an_endless_go() {
+    std::vector<Scenario> table;
+    static const char* const FIRST[] = {"go", "go movetime -47", "go depth -2", "go mate -2"};
+    for (const char* first : FIRST) {
+        for (const bool quit : {true, false}) {
+            std::vector<Action> actions = {send(std::string(first) + "\ngo depth 2" + (quit ? "\nquit" : ""))};
+            actions.push_back(quit ? wait_exit() : close_input());
+            table.push_back({std::string(first) + ", a go behind it, then " + (quit ? "quit" : "the end of input"),
+                             actions, [](const Transcript& t) {
+                                 EXPECT_TRUE(t.exit_info.exited && t.exit_info.exit_code == 0);
+                                 EXPECT_EQ(count_prefix(t, "bestmove"), 2);
+                                 for (const std::string& line : t.lines) {
+                                     if (starts_with(line, "bestmove")) {
+                                         EXPECT_TRUE(move_is_legal_in(START.c_str(), bestmove_of(line))) << line;
+                                     }
+                                 }
+                             }});
+        }
+    }
+    return table;
+}
+
+// Searches whose node limit cuts an iteration somewhere among its lines.
+std::vector<Action> multipv_cut_script() {
+    std::vector<Action> actions = {send("setoption name Playing Mode value Modern"),
+                                   send("setoption name MultiPV value 6")};
+    static const char* const FENS[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1",
+        "rnbqkb1r/pp1p1ppp/4pn2/2p5/2PP4/2N5/PP2PPPP/R1BQKBNR w KQkq - 0 4",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    };
+    for (const char* fen : FENS) {
+        for (const char* nodes : {"20000", "45000", "70000", "110000"}) {
+            actions.push_back(send(std::string("position fen ") + fen));
+            actions.push_back(send(std::string("go nodes ") + nodes));
+            actions.push_back(wait_for("bestmove"));
+        }
+    }
+    return actions;
+}
+
+// A score in centipawns, mates beyond any of them.
+int score_value(const std::vector<std::string>& w) {
+    const auto at = std::find(w.begin(), w.end(), "score");
+    if (at + 2 >= w.end()) return 0;
+    const int n = std::stoi(at[2]);
+    if (at[1] != "mate") return n;
+    return n > 0 ? 100000 - n : -100000 - n;
+}
+
+// The lines of each search's last batch (from its last "multipv 1" to its
+// "bestmove") in order and best first, and the best move line 1's.
+void expect_cut_lines_best_first(const Transcript& t) {
+    std::vector<std::vector<std::string>> batch;
+    int searches = 0;
+    for (const std::string& line : t.lines) {
+        const std::vector<std::string> w = words(line);
+        if (starts_with(line, "info multipv ")) {
+            if (w[2] == "1") batch.clear();
+            batch.push_back(w);
+            continue;
+        }
+        if (!starts_with(line, "bestmove")) continue;
+        searches++;
+        SCOPED_TRACE(searches);
+        ASSERT_FALSE(batch.empty());
+        for (std::size_t i = 0; i < batch.size(); i++) {
+            EXPECT_EQ(batch[i][2], std::to_string(i + 1));
+            if (i > 0) {
+                EXPECT_LE(score_value(batch[i]), score_value(batch[i - 1])) << "line " << i + 1;
+            }
+        }
+        const auto pv = std::find(batch[0].begin(), batch[0].end(), "pv");
+        ASSERT_TRUE(pv + 1 < batch[0].end());
+        EXPECT_EQ(bestmove_of(line), pv[1]);
+        batch.clear();
+    }
+    EXPECT_EQ(searches, 16);
+}
 
 std::vector<Scenario> protocol_scenarios() {
     return {
@@ -412,36 +498,131 @@ std::vector<Scenario> protocol_scenarios() {
              EXPECT_EQ(count_prefix(t, "bestmove"), 1);
              EXPECT_TRUE(move_is_legal_in(START.c_str(), bestmove_of(last_with(t, "bestmove"))));
          }},
-        {"every go of a script is answered in order; the lines behind a go wait for the search before it",
+        {"every go of a script is answered in order; the lines behind a waiting go run after it",
          {send("position startpos\ngo depth 5\nposition startpos moves e2e4\ngo depth 5\nisready\n"
-               "position startpos moves d2d4\ngo depth 4\nquit"),
-          wait_exit()},
+               "position startpos moves d2d4\ngo depth 4"),
+          wait_for("bestmove"), wait_for("bestmove"), wait_for("bestmove"), send("quit"), wait_exit()},
          [](const Transcript& t) {
-             std::vector<std::size_t> best_at, depth5_at;
+             std::vector<std::size_t> best_at, depth5_at, depth4_at;
              std::size_t ready_at = 0;
              for (std::size_t i = 0; i < t.lines.size(); i++) {
                  if (starts_with(t.lines[i], "bestmove")) best_at.push_back(i);
                  if (starts_with(t.lines[i], "info depth 5 nodes")) depth5_at.push_back(i);
+                 if (starts_with(t.lines[i], "info depth 4 nodes")) depth4_at.push_back(i);
                  if (t.lines[i] == "readyok") ready_at = i;
              }
              ASSERT_EQ(best_at.size(), 3u);
-             // The first two searches ran to their depth: the "go" behind
-             // each one did not cut it.
+             // Each search ran to its depth: the "go" behind it did not cut it.
              ASSERT_EQ(depth5_at.size(), 2u);
+             ASSERT_EQ(depth4_at.size(), 3u);
              EXPECT_LT(depth5_at[0], best_at[0]);
              EXPECT_LT(best_at[0], depth5_at[1]);
              EXPECT_LT(depth5_at[1], best_at[1]);
-             // "isready" waited for the first search to end and was answered
-             // during the second one, which it did not stop.
-             EXPECT_GT(ready_at, best_at[0]);
-             EXPECT_LT(ready_at, best_at[1]);
+             EXPECT_LT(best_at[1], depth4_at[2]);
+             EXPECT_GT(ready_at, 0u);
+             EXPECT_LT(ready_at, best_at[2]);
              // Each answer is a move of its own position: White, Black, Black.
              EXPECT_TRUE(move_is_legal_in(START.c_str(), bestmove_of(t.lines[best_at[0]])));
-             EXPECT_TRUE(move_is_legal_in("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
-                                          bestmove_of(t.lines[best_at[1]])));
-             EXPECT_TRUE(move_is_legal_in("rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 1",
-                                          bestmove_of(t.lines[best_at[2]])));
+             EXPECT_TRUE(move_is_legal_in(AFTER_E4.c_str(), bestmove_of(t.lines[best_at[1]])));
+             EXPECT_TRUE(move_is_legal_in(AFTER_D4.c_str(), bestmove_of(t.lines[best_at[2]])));
          }},
+        {"a script read at once: isready is answered at once; quit stops the running search and the waiting gos "
+         "search one iteration each, in their own positions",
+         {send("position startpos\ngo depth 40\nposition startpos moves e2e4\ngo depth 5\nisready\n"
+               "position startpos moves d2d4\ngo depth 4\nquit"),
+          wait_exit()},
+         [](const Transcript& t) {
+             std::vector<std::string> moves;
+             for (const std::string& line : t.lines)
+                 if (starts_with(line, "bestmove")) moves.push_back(bestmove_of(line));
+             ASSERT_EQ(moves.size(), 3u);
+             EXPECT_TRUE(t.exit_info.exited && t.exit_info.exit_code == 0);
+             EXPECT_TRUE(move_is_legal_in(START.c_str(), moves[0]));
+             EXPECT_TRUE(move_is_legal_in(AFTER_E4.c_str(), moves[1])) << moves[1];
+             EXPECT_TRUE(move_is_legal_in(AFTER_D4.c_str(), moves[2])) << moves[2];
+             Transcript after_first;
+             bool seen = false;
+             for (const std::string& line : t.lines) {
+                 if (line == "readyok") {
+                     EXPECT_FALSE(seen) << "readyok after the first bestmove";
+                 }
+                 if (seen) after_first.lines.push_back(line);
+                 seen = seen || starts_with(line, "bestmove");
+             }
+             EXPECT_EQ(count_prefix(after_first, "info depth 1 nodes"), 2);
+             EXPECT_EQ(count_prefix(after_first, "info depth 2"), 0);
+         }},
+        {"while a go waits: isready at once; stop ends the running search, then the waiting go runs and the "
+         "lines behind it after it",
+         {send("position startpos"), send("go depth 40"), idle(100), send("go depth 3"),
+          send("position startpos moves e2e4"), send("go depth 2"), send("isready"), wait_for("readyok"), mark(),
+          send("stop"), wait_for("bestmove"), wait_for("bestmove"), wait_for("bestmove")},
+         [](const Transcript& t) {
+             EXPECT_EQ(count_before_mark(t, "bestmove"), 0);
+             std::vector<std::string> moves;
+             for (const std::string& line : t.lines)
+                 if (starts_with(line, "bestmove")) moves.push_back(bestmove_of(line));
+             ASSERT_EQ(moves.size(), 3u);
+             // The waiting "go depth 3" searches the position it was sent in.
+             EXPECT_TRUE(move_is_legal_in(START.c_str(), moves[0]));
+             EXPECT_TRUE(move_is_legal_in(START.c_str(), moves[1]));
+             EXPECT_TRUE(move_is_legal_in(AFTER_E4.c_str(), moves[2])) << moves[2];
+             EXPECT_EQ(count_prefix(t, "info depth 3 nodes", true), 1);
+         }},
+        {"quit while gos wait, the input left open: each go answered, the waiting ones after one iteration",
+         {send("position startpos"), send("go depth 40"), idle(100), send("go depth 9"), send("go depth 9"),
+          send("isready"), wait_for("readyok"), mark(), send("quit"), wait_exit()},
+         [](const Transcript& t) {
+             EXPECT_TRUE(t.exit_info.exited && t.exit_info.exit_code == 0);
+             EXPECT_EQ(count_before_mark(t, "bestmove"), 0);
+             EXPECT_EQ(count_prefix(t, "bestmove", true), 3);
+             EXPECT_EQ(count_prefix(t, "info depth 1 nodes", true), 2);
+         }},
+        {"sixteen queens: quit while a go waits still ends at once, the waiting go cut in its first iteration",
+         {send(std::string("position fen ") + QUEENS_FEN + "\ngo depth 1\ngo depth 1\nquit"), wait_exit()},
+         [](const Transcript& t) {
+             EXPECT_TRUE(t.exit_info.exited && t.exit_info.exit_code == 0);
+             EXPECT_EQ(count_prefix(t, "bestmove"), 2);
+             for (const std::string& line : t.lines)
+                 if (starts_with(line, "bestmove")) {
+                     EXPECT_TRUE(move_is_legal_in(QUEENS_FEN, bestmove_of(line))) << line;
+                 }
+         }},
+        {"ponderhit while a go waits acts on the running search; stop then ends it",
+         {send("position startpos"), send("go ponder wtime 100000 btime 100000"), idle(100), send("ponderhit"),
+          send("go depth 2"), send("ponderhit"), idle(100), mark(), send("stop"), wait_for("bestmove"),
+          wait_for("bestmove")},
+         [](const Transcript& t) {
+             EXPECT_EQ(count_before_mark(t, "bestmove"), 0);
+             EXPECT_EQ(count_prefix(t, "bestmove", true), 2);
+             EXPECT_EQ(count_prefix(t, "info depth 2 nodes", true), 1);
+         }},
+        {"negative movetime, depth and mate are spent: one iteration each",
+         {send("position startpos"), send("go movetime -47"), wait_for("bestmove"), send("go depth -2"),
+          wait_for("bestmove"), send("go mate -2"), wait_for("bestmove"), send("go depth -1 wtime 100000"),
+          wait_for("bestmove")},
+         [](const Transcript& t) {
+             EXPECT_EQ(count_prefix(t, "bestmove"), 4);
+             EXPECT_EQ(count_prefix(t, "info depth 1 nodes"), 4);
+             EXPECT_EQ(count_prefix(t, "info depth 2"), 0);
+         }},
+        {"commands with white space around them: stop, position, go and quit",
+         {send("position startpos"), send("go infinite"), idle(100), mark(), send("stop \t"), wait_for("bestmove"),
+          send(" position startpos moves e2e4"), send("\tgo depth 1 \r"), wait_for("bestmove"), send("go infinite"),
+          idle(100), send(" quit"), wait_exit()},
+         [](const Transcript& t) {
+             EXPECT_EQ(count_before_mark(t, "bestmove"), 0);
+             std::vector<std::string> moves;
+             for (const std::string& line : t.lines)
+                 if (starts_with(line, "bestmove")) moves.push_back(bestmove_of(line));
+             ASSERT_EQ(moves.size(), 3u);
+             EXPECT_TRUE(move_is_legal_in(START.c_str(), moves[0]));
+             EXPECT_TRUE(move_is_legal_in(AFTER_E4.c_str(), moves[1])) << moves[1];
+             EXPECT_TRUE(move_is_legal_in(AFTER_E4.c_str(), moves[2])) << moves[2];
+             EXPECT_TRUE(t.exit_info.exited && t.exit_info.exit_code == 0);
+         }},
+        {"Modern with MultiPV 6 and a node limit: the lines of a cut iteration come best first, bestmove is line 1's",
+         multipv_cut_script(), expect_cut_lines_best_first},
         {"the first iteration answers isready, stop and quit among sixteen queens",
          {send(std::string("position fen ") + QUEENS_FEN), send("go infinite"), idle(100), send("isready"),
           wait_for("readyok"), mark(), send("stop"), wait_for("bestmove"), send("go infinite"), idle(100), send("quit"),
@@ -552,7 +733,9 @@ std::vector<Scenario> protocol_scenarios() {
 }
 
 TEST(SearchProtocol, Scenarios) {
-    for (const Scenario& s : protocol_scenarios()) {
+    std::vector<Scenario> table = protocol_scenarios();
+    for (Scenario& s : scripts_behind_an_endless_go()) table.push_back(std::move(s));
+    for (const Scenario& s : table) {
         SCOPED_TRACE(s.name);
         const Transcript t = run_script(s.actions);
         EXPECT_TRUE(t.timeouts.empty()) << "timed out waiting for " << (t.timeouts.empty() ? "" : t.timeouts[0]);
@@ -723,6 +906,43 @@ TEST(SearchProtocol, ClearHashGivesTheSearchOfAFreshProcess) {
         ASSERT_TRUE(t.timeouts.empty());
         EXPECT_EQ(lines_with_hashfull(after_mark(t)), expected);
     }
+}
+
+// Emptying a 1024 MB table costs the move no time outside its clock: after
+// a "Clear Hash" pressed during a search (the clearing is then the next
+// move's, on its clock) and after one pressed while idle (then it is quick),
+// "go wtime 300 btime 300" answers within those 300 ms, as the GUI counts
+// them from the "go" it sent.
+TEST(SearchProtocol, ClearingALargeTableKeepsTheNextMoveWithinItsClock) {
+    using Clock = std::chrono::steady_clock;
+    EngineProcess engine;
+    ASSERT_TRUE(engine_start(engine));
+    engine_send_line(engine, "setoption name Hash value 1024");
+    engine_send_line(engine, "position startpos");
+    engine_send_line(engine, "go infinite");
+    engine_idle(engine, 300);
+    engine_send_line(engine, "setoption name Clear Hash");
+    engine_send_line(engine, "stop");
+    ASSERT_TRUE(engine_read_until(engine, "bestmove", SEARCH_TIMEOUT_MS));
+    for (const char* press : {"", "setoption name Clear Hash\n"}) {
+        SCOPED_TRACE(press);
+        engine_send_line(engine, "position startpos moves e2e4");
+        std::vector<std::string> lines;
+        const Clock::time_point sent = Clock::now();
+        engine_send(engine, std::string(press) + "go wtime 300 btime 300\n");
+        ASSERT_TRUE(engine_read_until(engine, "bestmove", SEARCH_TIMEOUT_MS, &lines));
+        const auto taken = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+        EXPECT_LE(taken, 300);
+        EXPECT_TRUE(move_is_legal_in(AFTER_E4.c_str(), bestmove_of(lines.back()))) << lines.back();
+        // Fill the table again for the next round.
+        engine_send_line(engine, "position startpos");
+        engine_send_line(engine, "go infinite");
+        engine_idle(engine, 300);
+        engine_send_line(engine, "stop");
+        ASSERT_TRUE(engine_read_until(engine, "bestmove", SEARCH_TIMEOUT_MS));
+    }
+    engine_send_line(engine, "quit");
+    EXPECT_TRUE(engine_wait(engine).exited);
 }
 
 // A new "Hash" applies at the next "go": that search is the one a fresh

@@ -108,7 +108,8 @@ struct CommandRow {
 };
 
 // Tried in this order; the first row that matches runs. Case-sensitive, and a
-// "begins with" text includes its trailing blank.
+// "begins with" text includes its trailing blank; the white space around a
+// line is no part of it.
 constexpr CommandRow COMMAND_TABLE[] = {
     {Match::BEGINS_WITH, "debug ", ignore_command},
     {Match::BEGINS_WITH, "go ", go_line},
@@ -123,33 +124,59 @@ constexpr CommandRow COMMAND_TABLE[] = {
     {Match::IS, "ucinewgame", ucinewgame_command},
 };
 
+const char* skip_white_space(const char* text) {
+    while (is_white_space(*text)) text++;
+    return text;
+}
+
+// Whether the line, without its leading white space, is the word alone or
+// the word and white space only.
+bool line_is_word(const char* line, const char* word) {
+    const std::size_t length = std::strlen(word);
+    return std::strncmp(line, word, length) == 0 && *skip_white_space(line + length) == '\0';
+}
+
 bool row_matches(const CommandRow& row, const char* line) {
-    if (row.match == Match::IS) return text_equal(line, row.text);
+    if (row.match == Match::IS) return line_is_word(line, row.text);
     return std::strncmp(line, row.text, std::strlen(row.text)) == 0;
 }
 
 // Every white-space character becomes a blank, so that the commands, which
 // split their words at blanks, split them at any white space. A "setoption"
-// line changes only up to the white space after its first "value" word.
+// line changes only up to the white space after its first "value" word; the
+// trailing white space of one without a value is cut, so that a button's
+// name is matched whole. The line starts with its first word.
 void blank_white_space(char* line) {
     constexpr char SETOPTION[] = "setoption";
     constexpr char VALUE[] = "value";
     constexpr std::size_t SETOPTION_LENGTH = sizeof SETOPTION - 1, VALUE_LENGTH = sizeof VALUE - 1;
     const bool setoption =
         std::strncmp(line, SETOPTION, SETOPTION_LENGTH) == 0 && is_white_space(line[SETOPTION_LENGTH]);
+    char* end = line;  // just past the last word
     for (char* c = line; *c != '\0'; c++) {
-        if (!is_white_space(*c)) continue;
+        if (!is_white_space(*c)) {
+            end = c + 1;
+            continue;
+        }
         *c = ' ';
         if (setoption && static_cast<std::size_t>(c - line) >= VALUE_LENGTH &&
             std::strncmp(c - VALUE_LENGTH, VALUE, VALUE_LENGTH) == 0)
             return;
     }
+    if (setoption) *end = '\0';
 }
 
 }  // namespace
 
 bool command_is_go(const char* line) {
+    line = skip_white_space(line);
     return line[0] == 'g' && line[1] == 'o' && (line[2] == '\0' || is_white_space(line[2]));
+}
+
+bool command_acts_at_once(const char* line) {
+    line = skip_white_space(line);
+    return line_is_word(line, "isready") || line_is_word(line, "stop") || line_is_word(line, "ponderhit") ||
+           line_is_word(line, "quit");
 }
 
 bool text_equal(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
@@ -160,15 +187,19 @@ void handle_command(Engine& engine) {
     std::size_t pin = 0;
     char* line = console_read_line(pin);
     if (line == nullptr) {
-        quit_command(engine, nullptr);
+        input_ended(engine);
         return;
     }
     execute_command(engine, line);
     console_line_done(pin);
-    if (engine.quit_requested && !engine.searching) end_process(engine);
+    // The lines queued before "quit" run first.
+    if (engine.quit_requested && !engine.searching && !console_has_queued_line()) end_process(engine);
 }
 
+void input_ended(Engine& engine) { quit_command(engine, nullptr); }
+
 void execute_command(Engine& engine, char* line) {
+    while (is_white_space(*line)) line++;
     blank_white_space(line);
     for (const CommandRow& row : COMMAND_TABLE) {
         if (row_matches(row, line)) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "board/draw.h"
 #include "board/fen.h"
 #include "board/make_move.h"
+#include "eval/nnue/network.h"
 #include "movegen/legal_move.h"
 #include "movegen/move_list.h"
 #include "search/driver.h"
@@ -49,6 +51,7 @@ struct Generator {
     Search search;
     HashTable table;
     SearchSettings settings;
+    network::Network file_network;  // from --network; unused otherwise
     std::int64_t nodes = 5000;
     std::unordered_set<std::uint64_t> seen;  // position keys already written in this run
 };
@@ -156,7 +159,8 @@ TrainingPosition training_position(const Board& board, int value, int ply) {
 
 int tool_datagen(int argc, char** argv) {
     const char* usage =
-        "usage: korvel-tool datagen <games> --output FILE [--nodes N] [--random-plies N] [--seed N] [--hash MB]\n";
+        "usage: korvel-tool datagen <games> --output FILE [--nodes N] [--random-plies N] [--seed N] [--hash MB]\n"
+        "       [--network FILE] [--option NAME=VALUE]...\n";
     if (argc < 1) {
         std::fputs(usage, stderr);
         return 2;
@@ -166,6 +170,8 @@ int tool_datagen(int argc, char** argv) {
     long long nodes = 5000;
     unsigned long long seed = 1;
     const char* output = nullptr;
+    const char* network_file = nullptr;
+    std::vector<std::string> settings;  // "setoption" lines, applied in order over Modern's defaults
     for (int i = 1; i < argc; i++) {
         const bool has_value = i + 1 < argc;
         if (std::strcmp(argv[i], "--nodes") == 0 && has_value)
@@ -178,7 +184,13 @@ int tool_datagen(int argc, char** argv) {
             hash_mb = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--output") == 0 && has_value)
             output = argv[++i];
-        else {
+        else if (std::strcmp(argv[i], "--network") == 0 && has_value)
+            network_file = argv[++i];
+        else if (std::strcmp(argv[i], "--option") == 0 && has_value && std::strchr(argv[i + 1], '=') != nullptr) {
+            const std::string setting = argv[++i];
+            const std::size_t eq = setting.find('=');
+            settings.push_back("setoption name " + setting.substr(0, eq) + " value " + setting.substr(eq + 1));
+        } else {
             std::fputs(usage, stderr);
             return 2;
         }
@@ -187,13 +199,27 @@ int tool_datagen(int argc, char** argv) {
         std::fputs(usage, stderr);
         return 2;
     }
+    auto g = std::make_unique<Generator>();
+    if (network_file != nullptr) {
+        const std::string reason = network::network_from_file(g->file_network, network_file);
+        if (!reason.empty()) {
+            std::fprintf(stderr, "datagen: network %s refused: %s\n", network_file, reason.c_str());
+            return 1;
+        }
+    }
     std::FILE* file = std::fopen(output, "ab");
     if (file == nullptr) {
         std::fprintf(stderr, "datagen: cannot open %s\n", output);
         return 1;
     }
-    auto g = std::make_unique<Generator>();
-    g->settings.mode = PlayingMode::MODERN;
+    // Modern's defaults, then the --option lines as "setoption" takes them.
+    OptionStore options;
+    options_init(options);
+    char line[] = "setoption name Playing Mode value Modern";
+    setoption_command(options, line);
+    for (std::string& setting : settings) setoption_command(options, setting.data());
+    g->settings = search_settings(options);
+    if (network_file != nullptr) g->settings.network = &g->file_network;
     g->nodes = nodes;
     hash_alloc(g->table, hash_mb);
     g->search.tt = &g->table;

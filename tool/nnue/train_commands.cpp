@@ -54,6 +54,8 @@ int tool_train(int argc, char** argv) {
             settings.quantised_epochs = std::atoi(argv[++i]);
         else if (std::strcmp(a, "--wdl") == 0 && has_value)
             settings.wdl = std::atof(argv[++i]);
+        else if (std::strcmp(a, "--scale") == 0 && has_value)
+            settings.scale_cp = std::atof(argv[++i]);
         else if (std::strcmp(a, "--threads") == 0 && has_value)
             settings.threads = std::atoi(argv[++i]);
         else if (std::strcmp(a, "--validation") == 0 && has_value)
@@ -73,10 +75,10 @@ int tool_train(int argc, char** argv) {
             inputs.push_back(a);
     }
     if (inputs.empty() || output.empty() || settings.epochs < 1 || settings.batch < 1 || settings.wdl < 0 ||
-        settings.wdl > 1) {
+        settings.wdl > 1 || settings.scale_cp < 0) {
         std::fprintf(stderr,
                      "usage: korvel-tool train <data files...> --output net.bin [--epochs N] [--batch B] [--lr R]\n"
-                     "       [--final-lr FRACTION] [--wdl LAMBDA] [--threads T] [--validation PERCENT]\n"
+                     "       [--final-lr FRACTION] [--wdl LAMBDA] [--scale CP] [--threads T] [--validation PERCENT]\n"
                      "       [--quantised-epochs N] [--checkpoint-dir DIR] [--seed S] [--start net.bin|state.float]\n"
                      "       [--deterministic]\n");
         return 2;
@@ -124,8 +126,9 @@ int tool_train(int argc, char** argv) {
     std::printf("\ntraining record\n");
     std::printf("  positions  %zu training, %zu held out, %zu unusable records skipped\n", result.train_positions,
                 result.validation_positions, result.skipped_positions);
-    std::printf("  settings   epochs %d, batch %d, lr %g, wdl %g, threads %d, seed %llu\n", settings.epochs,
-                settings.batch, settings.learning_rate, settings.wdl, settings.threads,
+    std::printf("  settings   epochs %d, batch %d, lr %g, wdl %g, scale %.1f cp%s, threads %d, seed %llu\n",
+                settings.epochs, settings.batch, settings.learning_rate, settings.wdl, result.scale_cp,
+                settings.scale_cp > 0 ? "" : " (fitted)", settings.threads,
                 static_cast<unsigned long long>(settings.seed));
     std::printf("  epoch  train loss  validation loss\n");
     for (const EpochRecord& e : result.epochs)

@@ -23,12 +23,11 @@ constexpr float BIAS_LIMIT = 100.0f;  // output biases: far inside 32 bits once 
 constexpr double ADAM_BETA1 = 0.9;
 constexpr double ADAM_BETA2 = 0.999;
 constexpr double ADAM_EPSILON = 1e-8;
-constexpr float OUTPUT_TO_LOSS = SCALE / LOSS_SCALE_CP;  // the output's unit in the sigmoid's units
-constexpr std::size_t SAMPLE_CHUNK = 64;                 // positions a thread takes at a time
-constexpr int UPDATE_SLICE = 16 * HIDDEN;                // parameters a thread updates at a time, whole rows
-constexpr std::size_t PREFETCH_AHEAD = 4;                // records fetched ahead of their use
-constexpr int SUM_BLOCK = 64;                            // first-layer sums added up at a time
-constexpr int LANES = 16;                                // partial sums of the output's dot product
+constexpr std::size_t SAMPLE_CHUNK = 64;   // positions a thread takes at a time
+constexpr int UPDATE_SLICE = 16 * HIDDEN;  // parameters a thread updates at a time, whole rows
+constexpr std::size_t PREFETCH_AHEAD = 4;  // records fetched ahead of their use
+constexpr int SUM_BLOCK = 64;              // first-layer sums added up at a time
+constexpr int LANES = 16;                  // partial sums of the output's dot product
 static_assert(HIDDEN % LANES == 0 && HIDDEN % SUM_BLOCK == 0);
 static_assert(float_layout::FEATURE_BIASES % UPDATE_SLICE == 0);  // no slice holds part of a row
 
@@ -37,6 +36,7 @@ struct Sample {
     int count;
     int bucket;
     float target;
+    float to_loss;  // the output's unit in the sigmoid's units
 };
 
 // The scale of a parameter in the file, by its place in the flat array.
@@ -53,7 +53,7 @@ float as_stored(float w, int index) { return stored_float(stored_integer(w, inde
 
 float sigmoid(float x) { return 1.0f / (1.0f + std::exp(-x)); }
 
-void decode(const TrainingPosition& position, float wdl, Sample& sample) {
+void decode(const TrainingPosition& position, float wdl, float scale_cp, Sample& sample) {
     PlacedPiece pieces[32];
     const int count = training_pieces(position, pieces);
     const int us = position.side, them = 1 - position.side;
@@ -67,7 +67,8 @@ void decode(const TrainingPosition& position, float wdl, Sample& sample) {
     sample.bucket = output_bucket(count);
     const float white_result = position.result * 0.5f;
     const float result = position.side == 0 ? white_result : 1.0f - white_result;
-    sample.target = wdl * result + (1.0f - wdl) * sigmoid(position.score / LOSS_SCALE_CP);
+    sample.target = wdl * result + (1.0f - wdl) * sigmoid(position.score / scale_cp);
+    sample.to_loss = SCALE / scale_cp;
 }
 
 // One row into a sum, for the gradient's rows.
@@ -129,9 +130,9 @@ constexpr int SUM_VECS = SUM_BLOCK / VEC_FLOATS;
     alignas(64) float acc[2][HIDDEN];
     alignas(64) float dacc[2][HIDDEN];
     const float out = forward(params, s, acc);
-    const float p = sigmoid(out * OUTPUT_TO_LOSS);
+    const float p = sigmoid(out * s.to_loss);
     const float error = p - s.target;
-    const float g = 2.0f * error * p * (1.0f - p) * OUTPUT_TO_LOSS;
+    const float g = 2.0f * error * p * (1.0f - p) * s.to_loss;
 
     const float* weights = params + layout::OUTPUT_WEIGHTS + s.bucket * 2 * HIDDEN;
     float* weight_grad = grad + layout::OUTPUT_WEIGHTS + s.bucket * 2 * HIDDEN;
@@ -240,14 +241,14 @@ FloatNetwork dequantise_network(const QuantisedNetwork& q) {
 
 float float_network_value(const FloatNetwork& net, const TrainingPosition& position) {
     Sample s;
-    decode(position, 0.0f, s);
+    decode(position, 0.0f, LOSS_SCALE_CP, s);
     return forward_only(net.params.data(), s) * SCALE;
 }
 
 float network_sample_gradient(const FloatNetwork& net, const TrainingPosition& position, double wdl,
-                              std::vector<float>& grad) {
+                              std::vector<float>& grad, double scale_cp) {
     Sample s;
-    decode(position, static_cast<float>(wdl), s);
+    decode(position, static_cast<float>(wdl), static_cast<float>(scale_cp), s);
     return train_sample(net.params.data(), grad.data(), s);
 }
 
@@ -316,15 +317,15 @@ bool is_validation_position(const TrainingPosition& position, double percent) {
 }
 
 double network_loss(const FloatNetwork& net, const std::vector<TrainingPosition>& data,
-                    const std::vector<std::uint32_t>& indices, double wdl, int threads) {
+                    const std::vector<std::uint32_t>& indices, double wdl, int threads, double scale_cp) {
     if (indices.empty()) return 0.0;
     std::vector<double> sums(threads > 0 ? threads : 1, 0.0);
     in_parallel(indices.size(), threads, [&](std::size_t begin, std::size_t end, int t) {
         double sum = 0;
         Sample s;
         for (std::size_t i = begin; i < end; i++) {
-            decode(data[indices[i]], static_cast<float>(wdl), s);
-            const float error = sigmoid(forward_only(net.params.data(), s) * OUTPUT_TO_LOSS) - s.target;
+            decode(data[indices[i]], static_cast<float>(wdl), static_cast<float>(scale_cp), s);
+            const float error = sigmoid(forward_only(net.params.data(), s) * s.to_loss) - s.target;
             sum += error * error;
         }
         sums[t] = sum;
@@ -332,6 +333,36 @@ double network_loss(const FloatNetwork& net, const std::vector<TrainingPosition>
     double total = 0;
     for (double s : sums) total += s;
     return total / indices.size();
+}
+
+double fit_result_scale(const std::vector<TrainingPosition>& data, const std::vector<std::uint32_t>& indices) {
+    // Every k-th record, at most about a million, is plenty for one number.
+    const std::size_t step = indices.size() / 1000000 + 1;
+    auto error = [&](double scale) {
+        double sum = 0;
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < indices.size(); i += step, n++) {
+            const TrainingPosition& p = data[indices[i]];
+            const double white_result = p.result * 0.5;
+            const double result = p.side == 0 ? white_result : 1.0 - white_result;
+            const double e = 1.0 / (1.0 + std::exp(-p.score / scale)) - result;
+            sum += e * e;
+        }
+        return n ? sum / n : 0.0;
+    };
+    // Golden-section search; the error is unimodal in the scale.
+    double lo = 50, hi = 1000;
+    const double r = 0.6180339887498949;
+    double a = hi - r * (hi - lo), b = lo + r * (hi - lo);
+    double ea = error(a), eb = error(b);
+    for (int k = 0; k < 40; k++) {
+        if (ea < eb) {
+            hi = b, b = a, eb = ea, a = hi - r * (hi - lo), ea = error(a);
+        } else {
+            lo = a, a = b, ea = eb, b = lo + r * (hi - lo), eb = error(b);
+        }
+    }
+    return indices.empty() ? LOSS_SCALE_CP : (lo + hi) / 2;
 }
 
 TrainResult train_network(const std::vector<TrainingPosition>& data, const TrainSettings& settings,
@@ -356,6 +387,8 @@ TrainResult train_network(const std::vector<TrainingPosition>& data, const Train
     const int threads = settings.threads > 0 ? settings.threads : 1;
     const int batch = settings.batch > 0 ? settings.batch : 16384;
     const float wdl = static_cast<float>(settings.wdl);
+    result.scale_cp = settings.scale_cp > 0 ? settings.scale_cp : fit_result_scale(data, order);
+    const float scale_cp = static_cast<float>(result.scale_cp);
     FloatNetwork net = start;
     result.best = net;
     std::vector<std::vector<float>> grads(threads, std::vector<float>(layout::SIZE, 0.0f));
@@ -416,7 +449,7 @@ TrainResult train_network(const std::vector<TrainingPosition>& data, const Train
                     std::uint8_t* rows = touched[t].data();
                     for (std::size_t i = from; i < to; i++) {
                         if (i + PREFETCH_AHEAD < to) __builtin_prefetch(&data[order[i + PREFETCH_AHEAD]]);
-                        decode(data[order[i]], wdl, s);
+                        decode(data[order[i]], wdl, scale_cp, s);
                         for (int f = 0; f < s.count; f++) rows[s.features[0][f]] = rows[s.features[1][f]] = 1;
                         loss += train_sample(used, grad, s);
                     }
@@ -483,7 +516,7 @@ TrainResult train_network(const std::vector<TrainingPosition>& data, const Train
         const double validation_loss = result.validation.empty()
                                            ? train_loss
                                            : network_loss(dequantise_network(quantise_network(net)), data,
-                                                          result.validation, settings.wdl, threads);
+                                                          result.validation, settings.wdl, threads, result.scale_cp);
         EpochRecord record{epoch, train_loss, validation_loss, seconds_since(epoch_started),
                            order.size() / train_seconds};
         result.epochs.push_back(record);

@@ -45,7 +45,7 @@ float float_network_value(const FloatNetwork& net, const TrainingPosition& posit
 // The squared error of one position against its target; adds its gradient
 // (float_layout::SIZE entries) to grad.
 float network_sample_gradient(const FloatNetwork& net, const TrainingPosition& position, double wdl,
-                              std::vector<float>& grad);
+                              std::vector<float>& grad, double scale_cp = LOSS_SCALE_CP);
 
 // The float state file: "KVNF", the parameter count, the parameters.
 bool write_float_state(const std::string& path, const FloatNetwork& net, std::string& error);
@@ -59,7 +59,11 @@ struct TrainSettings {
     double learning_rate = 0.004;
     double final_rate_fraction = 0.02;  // cosine decay from the rate to this share of it
     double wdl = 0.3;                   // share of the game result in the target
-    int quantised_epochs = 1;           // the last epochs train through the stored (rounded) weights
+    // Centipawns per unit of the sigmoid that turns scores (the search's and
+    // the network's) into expected results; 0: fitted to the data's results,
+    // so that the result's share does not stretch or shrink the network's scale.
+    double scale_cp = 0;
+    int quantised_epochs = 1;  // the last epochs train through the stored (rounded) weights
     int threads = 1;
     double validation_percent = 2.0;
     std::string checkpoint_dir;  // empty: no checkpoints
@@ -85,6 +89,7 @@ struct TrainResult {
     std::size_t train_positions = 0;
     std::size_t validation_positions = 0;
     std::size_t skipped_positions = 0;  // records that hold no position (bad counts or codes)
+    double scale_cp = LOSS_SCALE_CP;    // the sigmoid's scale the training used
     double seconds = 0;
     std::vector<std::uint32_t> validation;  // indices into the data
 };
@@ -97,7 +102,11 @@ bool training_position_usable(const TrainingPosition& position);
 
 // The mean loss of the network over the records at the indices.
 double network_loss(const FloatNetwork& net, const std::vector<TrainingPosition>& data,
-                    const std::vector<std::uint32_t>& indices, double wdl, int threads);
+                    const std::vector<std::uint32_t>& indices, double wdl, int threads,
+                    double scale_cp = LOSS_SCALE_CP);
+// The sigmoid scale (centipawns) under which the records' search scores best
+// predict their games' results (least squares), over the records at the indices.
+double fit_result_scale(const std::vector<TrainingPosition>& data, const std::vector<std::uint32_t>& indices);
 
 // Trains from start; log gets a line per epoch (nullptr: silent).
 TrainResult train_network(const std::vector<TrainingPosition>& data, const TrainSettings& settings,

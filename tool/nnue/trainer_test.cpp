@@ -172,6 +172,7 @@ TEST(NetworkTrainerTest, ShortFitToMaterialLowersTheLossAndExportsFaithfully) {
     settings.threads = 2;
     settings.validation_percent = 10;
     settings.learning_rate = 0.002;
+    settings.scale_cp = LOSS_SCALE_CP;  // the synthetic games' results say nothing of their scores
     const FloatNetwork start = float_network_random(1);
     const TrainResult result = train_network(data, settings, start, nullptr);
     ASSERT_EQ(result.epochs.size(), 4u);
@@ -327,3 +328,22 @@ TEST(NetworkTrainerToolTest, TrainsAFileAndReportsTheNetwork) {
 }
 
 }  // namespace
+
+// Results drawn with the win chance sigmoid(score / 150) give back a scale
+// near 150, whatever the scores' spread.
+TEST(NetworkTrainerTest, FittedScaleIsTheOneTheResultsFollow) {
+    std::vector<TrainingPosition> data = synthetic_positions(40000, 31);
+    std::vector<std::uint32_t> all;
+    std::uint64_t state = 5;
+    for (std::uint32_t i = 0; i < data.size(); i++) {
+        TrainingPosition& p = data[i];
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        p.score = static_cast<std::int16_t>(static_cast<int>((state >> 33) % 1201) - 600);
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double win = 1.0 / (1.0 + std::exp(-p.score / 150.0));
+        const bool mover_won = static_cast<double>((state >> 33) % 1000000) < win * 1000000.0;
+        p.result = static_cast<std::uint8_t>((mover_won == (p.side == 0)) ? 2 : 0);
+        all.push_back(i);
+    }
+    EXPECT_NEAR(fit_result_scale(data, all), 150.0, 15.0);
+}
