@@ -60,7 +60,6 @@ struct TraceSink : FastSink {
     }
 };
 
-inline int side_index(int colour) { return colour == WHITE ? 0 : 1; }
 inline int relative_rank_of(int colour, int s) { return colour == WHITE ? s / 8 : 7 - s / 8; }
 inline int forward_square(int colour, int s) { return colour == WHITE ? s + 8 : s - 8; }
 inline Bits pawn_attacks_of(int colour, Bits pawns) {
@@ -71,9 +70,9 @@ inline Bits push(int colour, Bits b) { return colour == WHITE ? shift_up(b) : sh
 
 // Pawn-only terms for one colour; fills the colour's passed set and span.
 template <typename Sink>
-void pawn_colour(const Bits (&pawns)[3], int c, Sink& sink, ModernPawnEntry& entry) {
+void pawn_colour(const ByColour<Bits>& pawns, int c, Sink& sink, ModernPawnEntry& entry) {
     const int o = c ^ 3;
-    const int side = side_index(c);
+    const int side = colour_slot(c);
     const Bits own = pawns[c], enemy = pawns[o];
     const Bits enemy_attacks = pawn_attacks_of(o, enemy);
     Bits passed = 0, span = 0;
@@ -101,20 +100,19 @@ void pawn_colour(const Bits (&pawns)[3], int c, Sink& sink, ModernPawnEntry& ent
             sink.add(c, P::PASSED_RANK + r, 1);
         }
     }
-    entry.passed[c - BLACK] = passed;
-    entry.attack_span[c - BLACK] = span;
+    entry.passed[c] = passed;
+    entry.attack_span[c] = span;
 }
 
 template <typename Sink>
-void pawn_terms(const Bits (&pawns)[3], Sink& sink, ModernPawnEntry& entry) {
+void pawn_terms(const ByColour<Bits>& pawns, Sink& sink, ModernPawnEntry& entry) {
     pawn_colour(pawns, WHITE, sink, entry);
     pawn_colour(pawns, BLACK, sink, entry);
-    entry.pawns[0] = pawns[BLACK];
-    entry.pawns[1] = pawns[WHITE];
+    entry.pawns = pawns;
 }
 
-void pawns_from_board(const Board& board, Bits (&pawns)[3]) {
-    pawns[0] = pawns[BLACK] = pawns[WHITE] = 0;
+void pawns_from_board(const Board& board, ByColour<Bits>& pawns) {
+    pawns[BLACK] = pawns[WHITE] = 0;
     for (int c = BLACK; c <= WHITE; c++) {
         const std::uint8_t* run = board.piece_list + board.list_start[c];
         for (int sq; (sq = *run) != 0; run++)
@@ -124,7 +122,7 @@ void pawns_from_board(const Board& board, Bits (&pawns)[3]) {
 
 // The miss path, out of line so that the hit path stays small.
 [[gnu::noinline]] void pawn_fill(const Board& board, const Weight* w, ModernPawnEntry& entry) {
-    Bits pawns[3];
+    ByColour<Bits> pawns;
     pawns_from_board(board, pawns);
     FastSink sink{w};
     pawn_terms(pawns, sink, entry);
@@ -133,18 +131,18 @@ void pawns_from_board(const Board& board, Bits (&pawns)[3]) {
     entry.endgame = sink.endgame;
 }
 
-// The square sets of one position, by colour code.
+// The square sets of one position, per colour.
 struct Sets {
-    Bits of[3][6];  // by kind: pawn, knight, bishop, rook, queen, king
-    Bits colour[3];
+    ByColour<std::array<Bits, 6>> of;  // by kind: pawn, knight, bishop, rook, queen, king
+    ByColour<Bits> colour;
     Bits occupied;
-    int king[3];
-    Bits attacks[3][7];  // by kind of attacker, and ALL
-    Bits twice[3];       // attacked by at least two pieces
-    Bits zone[3];        // around the colour's king
-    int zone_attackers[3];
-    int zone_units[3][4];  // attacked zone squares by attacker kind knight..queen
-    Bits mobility_area[3];
+    ByColour<int> king;
+    ByColour<std::array<Bits, 7>> attacks;  // by kind of attacker, and ALL
+    ByColour<Bits> twice;                   // attacked by at least two pieces
+    ByColour<Bits> zone;                    // around the colour's king
+    ByColour<int> zone_attackers;
+    ByColour<std::array<int, 4>> zone_units;  // attacked zone squares by attacker kind knight..queen
+    ByColour<Bits> mobility_area;
 };
 
 inline void add_attacks(Sets& z, int c, int kind, Bits a) {
@@ -160,7 +158,7 @@ template <int c, typename Sink>
     const Bits area = z.mobility_area[c];
     const Bits enemy_zone = z.zone[o];
     const Bits outpost = (relative_rank_bits(c, 3) | relative_rank_bits(c, 4) | relative_rank_bits(c, 5)) &
-                         z.attacks[c][PAWN] & ~entry.attack_span[o - BLACK];
+                         z.attacks[c][PAWN] & ~entry.attack_span[o];
     const Bits all_pawns = z.of[c][PAWN] | z.of[o][PAWN];
     auto king_attack = [&](int kind, Bits a) {
         const Bits hit = a & enemy_zone;
@@ -268,7 +266,7 @@ template <int d, typename Sink>
 
     // Shield and storm on the king's file and its neighbours (b to g for a
     // king on an edge file), by relative rank; 0 stands for no pawn.
-    const int side = side_index(d);
+    const int side = colour_slot(d);
     const int centre = (k & 7) < 1 ? 1 : ((k & 7) > 6 ? 6 : (k & 7));
     const Bits in_front = RANKS_AHEAD[side][k] | rank_bits(k / 8);
     for (int f = centre - 1; f <= centre + 1; f++) {
@@ -329,10 +327,10 @@ template <int c, typename Sink>
 [[gnu::always_inline]] inline void passed_terms(const Board& board, const Sets& z, const ModernPawnEntry& entry,
                                                 Sink& sink) {
     constexpr int o = c ^ 3;
-    const int side = side_index(c);
+    const int side = colour_slot(c);
     sink.term(TERM_PASSED);
     const bool enemy_pawns_only = (z.of[o][KNIGHT] | z.of[o][BISHOP] | z.of[o][ROOK] | z.of[o][QUEEN]) == 0;
-    for (Bits set = entry.passed[c - BLACK]; set != 0; set &= set - 1) {
+    for (Bits set = entry.passed[c]; set != 0; set &= set - 1) {
         const int s = lowest_square(set);
         const int r = relative_rank_of(c, s);
         const int stop = forward_square(c, s);
@@ -372,7 +370,7 @@ constexpr std::array<std::array<std::uint8_t, 64>, 2> PSQT_INDEX = [] {
 template <int c, typename Sink>
 [[gnu::always_inline]] inline void material_psqt(const Board& board, const Sets& z, Sink& sink) {
     constexpr int first_index = c == WHITE ? INDEX_WHITE_PAWN : INDEX_BLACK_PAWN;
-    const auto& squares = PSQT_INDEX[side_index(c)];
+    const auto& squares = PSQT_INDEX[colour_slot(c)];
     sink.term(TERM_MATERIAL);
     for (int kind = PAWN; kind <= QUEEN; kind++) {
         const int n = board.piece_count[first_index + 2 * kind];
@@ -441,7 +439,7 @@ template <typename Sink>
         for (int& u : z.zone_units[c]) u = 0;
     }
     for (int c = BLACK; c <= WHITE; c++) {
-        z.of[c][PAWN] = entry.pawns[c - BLACK];
+        z.of[c][PAWN] = entry.pawns[c];
         z.of[c][KNIGHT] = board.knight_squares[c];
         for (Bits set = board.slider_squares[c]; set != 0; set &= set - 1) {
             const int s = lowest_square(set);
@@ -478,7 +476,7 @@ template <typename Sink>
     king_terms<BLACK>(z, sink);
     threat_terms<WHITE>(z, sink);
     threat_terms<BLACK>(z, sink);
-    if (entry.passed[0] | entry.passed[1]) {
+    if (entry.passed[WHITE] | entry.passed[BLACK]) {
         passed_terms<WHITE>(board, z, entry, sink);
         passed_terms<BLACK>(board, z, entry, sink);
     }
@@ -500,7 +498,7 @@ template <typename Sink>
 
 template <typename Sink>
 int evaluate_traced(const Board& board, Sink& sink, int& phase, int& scale) {
-    Bits pawns[3];
+    ByColour<Bits> pawns;
     pawns_from_board(board, pawns);
     ModernPawnEntry entry{};
     pawn_terms(pawns, sink, entry);

@@ -9,20 +9,40 @@
 // weights to game results through it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "attack/square_sets.h"
+#include "board/types.h"
 #include "eval/modern_params.h"
-#include "eval/square_sets.h"
 
 struct Board;
+
+// The one conversion from a colour code (WHITE, BLACK) to the index of a
+// per-colour array of the modern evaluation: white 0, black 1, as the
+// square-set tables by side (RANKS_AHEAD) have it.
+constexpr int colour_slot(int colour) { return colour == WHITE ? 0 : 1; }
+
+// White's squares ahead of a2 lie up the board, Black's down: the slot
+// agrees with the tables by side.
+static_assert((RANKS_AHEAD[colour_slot(WHITE)][8] & bit(16)) != 0 &&
+              (RANKS_AHEAD[colour_slot(BLACK)][8] & bit(0)) != 0);
+
+// A value per colour, read and written by colour code, never by index.
+template <typename T>
+struct ByColour {
+    T slot[2];
+    constexpr T& operator[](int colour) { return slot[colour_slot(colour)]; }
+    constexpr const T& operator[](int colour) const { return slot[colour_slot(colour)]; }
+};
 
 // The pawn-structure cache, keyed by the board's pawn key. An all-zero entry
 // is the valid entry of the position without pawns (pawn key 0).
 struct alignas(64) ModernPawnEntry {  // one cache line
     std::uint64_t key;
-    Bits passed[2];       // by colour code - 1 (black, white): passed pawns
-    Bits attack_span[2];  // squares the colour's pawns attack now or after advancing
-    Bits pawns[2];
+    ByColour<Bits> passed;       // passed pawns
+    ByColour<Bits> attack_span;  // squares the colour's pawns attack now or after advancing
+    ByColour<Bits> pawns;
     std::int32_t opening;  // pawn-only terms, White minus Black
     std::int32_t endgame;
 };
@@ -86,11 +106,11 @@ inline constexpr const char* MODERN_TERM_NAMES[TERM_COUNT] = {
     "king safety", "threats",      "pieces",         "tempo",
 };
 
-// Per term and colour code (entry 0 unused), in centipawns (already divided
-// by MODERN_UNIT, so rounding may make the sums differ from the totals).
+// Per term and colour, in centipawns (already divided by MODERN_UNIT, so
+// rounding may make the sums differ from the totals).
 struct ModernBreakdown {
-    double opening[TERM_COUNT][3];
-    double endgame[TERM_COUNT][3];
+    ByColour<double> opening[TERM_COUNT];
+    ByColour<double> endgame[TERM_COUNT];
     int phase;
     int scale;
     int value;

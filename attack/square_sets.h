@@ -1,11 +1,11 @@
-// Square sets (Square64 bits, a1 = bit 0) and the attack sets the modern
-// evaluation is built from: pawn attacks, king steps, slider rays.
+// The engine's square sets (Square64 bits, a1 = bit 0): one type, one bit(),
+// the knight and queen-line tables the attack tests read, and the attack
+// sets the modern evaluation is built from (pawn attacks, king steps, slider
+// rays and line attacks).
 #pragma once
 
 #include <array>
 #include <cstdint>
-
-#include "attack/attack_tables.h"
 
 using Bits = std::uint64_t;
 
@@ -15,6 +15,38 @@ inline constexpr Bits RANK_1_BITS = 0xFFULL;
 inline constexpr Bits DARK_SQUARE_BITS = 0xAA55AA55AA55AA55ULL;  // a1 is dark
 
 inline constexpr Bits bit(int s) { return Bits{1} << s; }
+// By Square64: the Square64 bits on the eight lines out of a square (the square
+// itself excluded), the only places a slider can attack it from.
+inline constexpr std::array<Bits, 64> QUEEN_LINES = [] {
+    std::array<Bits, 64> t{};
+    for (int s = 0; s < 64; s++) {
+        for (int df = -1; df <= 1; df++) {
+            for (int dr = -1; dr <= 1; dr++) {
+                if (df == 0 && dr == 0) continue;
+                for (int f = (s & 7) + df, r = (s >> 3) + dr; f >= 0 && f < 8 && r >= 0 && r < 8; f += df, r += dr)
+                    t[s] |= bit(8 * r + f);
+            }
+        }
+    }
+    return t;
+}();
+static_assert(QUEEN_LINES[0] == 0x81412111090503FEULL);  // a1: first rank, a-file, long diagonal
+
+// By Square64: the Square64 bits a knight jumps to from a square, and so the
+// squares a knight attacks it from.
+inline constexpr std::array<Bits, 64> KNIGHT_REACH = [] {
+    constexpr int JUMPS[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+    std::array<Bits, 64> t{};
+    for (int s = 0; s < 64; s++) {
+        for (const auto& jump : JUMPS) {
+            const int f = (s & 7) + jump[0], r = (s >> 3) + jump[1];
+            if (f >= 0 && f < 8 && r >= 0 && r < 8) t[s] |= bit(8 * r + f);
+        }
+    }
+    return t;
+}();
+static_assert(KNIGHT_REACH[0] == 0x0000000000020400ULL);  // a1: b3 and c2
+
 inline constexpr Bits file_bits(int file) { return FILE_A_BITS << file; }
 inline constexpr Bits rank_bits(int rank) { return RANK_1_BITS << (8 * rank); }
 inline int lowest_square(Bits b) { return __builtin_ctzll(b); }
