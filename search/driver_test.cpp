@@ -150,7 +150,9 @@ TEST_F(DriverTest, StopBeforeAnyRootMoveIsScoredGivesTheFirstRootMove) {
 TEST_F(DriverTest, PonderhitFromThePollSwitchesTheTimeLimitOn) {
     // A ponder search: the limit is computed (none left) but off.
     SearchLimits limits;
-    limits.clock.movetime = 0.0;
+    // One second on the clock: nothing to spend (Classic keeps a second),
+    // and the first iteration is not cut for most of it.
+    limits.clock.wtime = limits.clock.btime = 1.0;
     limits.clock.ponder = true;
     Recorder recorder;
     SearchHooks hooks = recording_hooks(recorder);

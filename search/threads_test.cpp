@@ -167,7 +167,9 @@ TEST(Threads, EveryLimitEndsEveryThread) {
     node_limit.nodes_limited = true;
     node_limit.node_limit = 150000;
     SearchLimits pondering;  // no limit until "ponderhit"
-    pondering.clock.movetime = 0.0;
+    // One second on the clock: nothing to spend (Classic keeps a second),
+    // and the first iteration is not cut for most of it.
+    pondering.clock.wtime = pondering.clock.btime = 1.0;
     pondering.clock.ponder = true;
     SearchLimits infinite;
     struct Case {

@@ -62,10 +62,56 @@ int null_reduction(const SearchWorker& s, int static_value, int beta, int depth)
 
 // A child's search. At the horizon it goes straight to quiescence, so that
 // the many horizon nodes skip the main search's entry and exit.
-[[gnu::always_inline]] inline int child_search(SearchWorker& s, Board& board, int alpha, int beta, int depth, int height,
-                                               Move* pv, int node_kind) {
+[[gnu::always_inline]] inline int child_search(SearchWorker& s, Board& board, int alpha, int beta, int depth,
+                                               int height, Move* pv, int node_kind) {
     if (depth <= 0) return quiescence_search(s, board, alpha, beta, height, pv, s.settings.checks_at_depth_zero);
     return alpha_beta_search(s, board, alpha, beta, depth, height, pv, node_kind);
+}
+
+// Reverse futility (far above beta: the static value) and razoring (far
+// below alpha: a quiescence search that confirms it). True with the node's
+// value when either ends the node.
+[[gnu::always_inline]] inline bool pruned_by_static_eval(SearchWorker& s, Board& board, int alpha, int beta, int depth,
+                                                         int height, Move* pv, int static_value, int& value) {
+    const ModernFeatures& features = s.settings.modern;
+    if (features.reverse_futility && depth <= REVERSE_FUTILITY_DEPTH &&
+        static_value - REVERSE_FUTILITY_MARGIN * depth >= beta) {
+        value = static_value;
+        return true;
+    }
+    if (features.razoring && depth <= RAZOR_DEPTH && static_value + RAZOR_MARGIN_BASE + RAZOR_MARGIN * depth <= alpha) {
+        const int v = quiescence_search(s, board, alpha, alpha + 1, height, pv, s.settings.checks_at_depth_zero);
+        if (s.abort_search) {
+            value = 0;
+            return true;
+        }
+        if (v <= alpha) {
+            value = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A plain quiet move skipped near the leaves: late in the list (late move
+// pruning), or hopeless by the static value (futility).
+[[gnu::always_inline]] inline bool quiet_move_pruned(const ModernFeatures& features, int depth, int quiets_seen,
+                                                     int static_value, int alpha) {
+    if (features.late_move_pruning && depth <= LATE_MOVE_PRUNING_DEPTH && quiets_seen > late_move_count(depth))
+        return true;
+    return features.futility_pruning && depth <= FUTILITY_DEPTH &&
+           static_value + FUTILITY_MARGIN_BASE + FUTILITY_MARGIN * depth <= alpha;
+}
+
+// The late-move reduction of a reducible quiet move searched at child depth
+// d: by depth and move number, one less at PV nodes, never to the horizon.
+[[gnu::always_inline]] inline int late_move_reduction(int depth, int moves_searched, int node_kind, int d) {
+    const int index = moves_searched < LMR_TABLE_SIZE ? moves_searched : LMR_TABLE_SIZE - 1;
+    int r = LMR_TABLE.r[depth < LMR_TABLE_SIZE ? depth : LMR_TABLE_SIZE - 1][index];
+    if (node_kind == NODE_PV) r--;
+    if (r > d - 1) r = d - 1;
+    if (r < 0) r = 0;
+    return r;
 }
 
 int etc_probe(SearchWorker& s, Board& board, Move* pv, int depth, int alpha, int height, int node_kind) {
@@ -91,8 +137,8 @@ int etc_probe(SearchWorker& s, Board& board, Move* pv, int depth, int alpha, int
     return height >= MAX_SEARCH_HEIGHT ? static_eval(s, board, height) : ETC_UNKNOWN;
 }
 
-int verification_search(SearchWorker& s, Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind,
-                        int hash_move, int& best_move_out) {
+int verification_search(SearchWorker& s, Board& board, int alpha, int beta, int depth, int height, Move* pv,
+                        int node_kind, int hash_move, int& best_move_out) {
     count_node(s);
     pv[0] = MOVE_NONE;
     AttackInfo info;
@@ -124,9 +170,49 @@ int verification_search(SearchWorker& s, Board& board, int alpha, int beta, int 
     return best == SCORE_NONE ? 0 : best;
 }
 
+enum class NullStep { NONE, VERIFIED, CUT, ABORT };
+
+// The null move and, in thin endgames where zugzwang is likely, the
+// verification search behind a fail high. VERIFIED: best, best_move and pv
+// hold the verified cut (recorded as a good move); CUT: best holds the null
+// move's bound (stored only).
+[[gnu::always_inline]] inline NullStep null_move_step(SearchWorker& s, Board& board, int alpha, int beta, int depth,
+                                                      int height, int static_value, int hash_move, Move* pv, int& best,
+                                                      int& best_move) {
+    Move child_pv[PV_SIZE];
+    UndoRecord undo;
+    const int reduction = null_reduction(s, static_value, beta, depth);
+    const int d = depth - reduction - 1;
+    make_null_move(board, undo);
+    note_null_move(s, height + 1);
+    s.stack.plies[height].move = MOVE_NONE;
+    const int v =
+        d > 0 ? -alpha_beta_search(s, board, -beta, -beta + 1, d, height + 1, child_pv, -NODE_SCOUT)
+              : -quiescence_search(s, board, -beta, -beta + 1, height + 1, child_pv, s.settings.checks_below_null);
+    unmake_null_move(board, undo);
+    if (s.abort_search) return NullStep::ABORT;
+    if (v < beta) return NullStep::NONE;
+    if (either_side_weak(board) && depth - reduction > 0) {
+        int verified_move = MOVE_NONE;
+        const int t = verification_search(s, board, alpha, beta, depth - reduction, height, child_pv, NODE_SCOUT,
+                                          hash_move, verified_move);
+        if (s.abort_search) return NullStep::ABORT;
+        if (t < beta) return NullStep::NONE;
+        best = t;
+        best_move = verified_move;
+        copy_pv(pv, child_pv);
+        return NullStep::VERIFIED;
+    }
+    // A null-move result never becomes a mate score.
+    best = v > SCORE_MATE_LIMIT ? SCORE_MATE_LIMIT : v;
+    best_move = MOVE_NONE;
+    return NullStep::CUT;
+}
+
 }  // namespace
 
-int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind) {
+int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int depth, int height, Move* pv,
+                      int node_kind) {
     // The horizon: quiescence counts its own node.
     if (depth <= 0) return quiescence_search(s, board, alpha, beta, height, pv, s.settings.checks_at_depth_zero);
 
@@ -173,15 +259,8 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
     const int static_value = in_check ? SCORE_NONE : static_eval(s, board, height);
     ply.static_eval = static_value;
     if (node_kind != NODE_PV && !in_check && !is_mate_score(beta) && !is_mate_score(alpha)) {
-        if (features.reverse_futility && depth <= REVERSE_FUTILITY_DEPTH &&
-            static_value - REVERSE_FUTILITY_MARGIN * depth >= beta)
-            return static_value;
-        if (features.razoring && depth <= RAZOR_DEPTH &&
-            static_value + RAZOR_MARGIN_BASE + RAZOR_MARGIN * depth <= alpha) {
-            const int v = quiescence_search(s, board, alpha, alpha + 1, height, pv, s.settings.checks_at_depth_zero);
-            if (s.abort_search) return 0;
-            if (v <= alpha) return v;
-        }
+        int value;
+        if (pruned_by_static_eval(s, board, alpha, beta, depth, height, pv, static_value, value)) return value;
     }
     // No move from the table: a shallower search is as good a guess.
     if (features.internal_iterative_reduction && hash_move == MOVE_NONE && depth >= IIR_MIN_DEPTH) depth--;
@@ -226,34 +305,15 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
 
     // Null move, verified in thin endgames where zugzwang is likely.
     if (null_move_allowed(s, board, static_value, beta, depth, node_kind, in_check)) {
-        const int reduction = null_reduction(s, static_value, beta, depth);
-        const int d = depth - reduction - 1;
-        make_null_move(board, undo);
-        note_null_move(s, height + 1);
-        ply.move = MOVE_NONE;
-        const int v =
-            d > 0 ? -alpha_beta_search(s, board, -beta, -beta + 1, d, height + 1, child_pv, -NODE_SCOUT)
-                  : -quiescence_search(s, board, -beta, -beta + 1, height + 1, child_pv, s.settings.checks_below_null);
-        unmake_null_move(board, undo);
-        if (s.abort_search) return 0;
-        if (v >= beta) {
-            if (either_side_weak(board) && depth - reduction > 0) {
-                int verified_move = MOVE_NONE;
-                const int t = verification_search(s, board, alpha, beta, depth - reduction, height, child_pv,
-                                                  NODE_SCOUT, hash_move, verified_move);
-                if (s.abort_search) return 0;
-                if (t >= beta) {
-                    best = t;
-                    best_move = verified_move;
-                    copy_pv(pv, child_pv);
-                    goto record;
-                }
-            } else {
-                // A null-move result never becomes a mate score.
-                best = v > SCORE_MATE_LIMIT ? SCORE_MATE_LIMIT : v;
-                best_move = MOVE_NONE;
+        switch (null_move_step(s, board, alpha, beta, depth, height, static_value, hash_move, pv, best, best_move)) {
+            case NullStep::ABORT:
+                return 0;
+            case NullStep::VERIFIED:
+                goto record;
+            case NullStep::CUT:
                 goto store;
-            }
+            case NullStep::NONE:
+                break;
         }
     }
 
@@ -272,14 +332,9 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
             quiets_seen++;
             const bool plain =
                 !in_check && m != hash_move && m != ply.killers[0] && m != ply.killers[1] && !gives_check(board, m);
-            if (plain && node_kind != NODE_PV && best != SCORE_NONE && best > -SCORE_MATE_LIMIT) {
-                if (features.late_move_pruning && depth <= LATE_MOVE_PRUNING_DEPTH &&
-                    quiets_seen > late_move_count(depth))
-                    continue;
-                if (features.futility_pruning && depth <= FUTILITY_DEPTH &&
-                    static_value + FUTILITY_MARGIN_BASE + FUTILITY_MARGIN * depth <= alpha)
-                    continue;
-            }
+            if (plain && node_kind != NODE_PV && best != SCORE_NONE && best > -SCORE_MATE_LIMIT &&
+                quiet_move_pruned(features, depth, quiets_seen, static_value, alpha))
+                continue;
             reducible = plain && features.late_move_reductions && depth >= LMR_MIN_DEPTH;
         }
         const int d = child_depth(s.settings, m, board, depth, in_check, single_reply);
@@ -293,14 +348,7 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
             v = -child_search(s, board, -beta, -alpha, d, height + 1, child_pv, -node_kind);
         } else {
             const int scout_kind = node_kind == NODE_PV ? NODE_SCOUT : -node_kind;
-            int r = 0;
-            if (reducible) {
-                const int index = moves_searched < LMR_TABLE_SIZE ? moves_searched : LMR_TABLE_SIZE - 1;
-                r = LMR_TABLE.r[depth < LMR_TABLE_SIZE ? depth : LMR_TABLE_SIZE - 1][index];
-                if (node_kind == NODE_PV) r--;
-                if (r > d - 1) r = d - 1;
-                if (r < 0) r = 0;
-            }
+            const int r = reducible ? late_move_reduction(depth, moves_searched, node_kind, d) : 0;
             v = -child_search(s, board, -alpha - 1, -alpha, d - r, height + 1, child_pv, scout_kind);
             if (r > 0 && !s.abort_search && v > alpha)
                 v = -child_search(s, board, -alpha - 1, -alpha, d, height + 1, child_pv, scout_kind);
