@@ -162,7 +162,9 @@ TEST(Threads, EveryLimitEndsEveryThread) {
     ThreadedSearch& s = start(4);
 
     SearchLimits time_limit;
-    time_limit.clock.movetime = 0.05;
+    // 2.5 s on the clock: a 50 ms limit (Classic keeps a second and spends
+    // a thirtieth of the rest), the first iteration not cut for seconds.
+    time_limit.clock.wtime = time_limit.clock.btime = 2.5;
     SearchLimits node_limit;
     node_limit.nodes_limited = true;
     node_limit.node_limit = 150000;
