@@ -13,7 +13,6 @@ constexpr double NANOSECOND = 1e-9;
 constexpr long NANOSECONDS_PER_MILLISECOND = 1000000;
 constexpr long MILLISECONDS_PER_SECOND = 1000;
 constexpr double MAX_CPU_LOAD = 1.0;
-constexpr double NPS_MIN_ELAPSED = 1.0;
 
 // Whole milliseconds of a clock that never runs backwards.
 double real_clock() {
