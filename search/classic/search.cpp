@@ -38,8 +38,8 @@ bool null_move_allowed(SearchWorker& s, const Board& board, int beta, int depth,
 
 // A child's search. At the horizon it goes straight to quiescence, so that
 // the many horizon nodes skip the main search's entry and exit.
-[[gnu::always_inline]] inline int child_search(SearchWorker& s, Board& board, int alpha, int beta, int depth, int height,
-                                               Move* pv, int node_kind) {
+[[gnu::always_inline]] inline int child_search(SearchWorker& s, Board& board, int alpha, int beta, int depth,
+                                               int height, Move* pv, int node_kind) {
     if (depth <= 0) return quiescence_search(s, board, alpha, beta, height, pv, s.settings.checks_at_depth_zero);
     return alpha_beta_search(s, board, alpha, beta, depth, height, pv, node_kind);
 }
@@ -69,8 +69,8 @@ int etc_probe(SearchWorker& s, Board& board, Move* pv, int depth, int alpha, int
     return height >= MAX_SEARCH_HEIGHT ? evaluate_position(board, s.eval_cache) : ETC_UNKNOWN;
 }
 
-int verification_search(SearchWorker& s, Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind,
-                        int hash_move, int& best_move_out) {
+int verification_search(SearchWorker& s, Board& board, int alpha, int beta, int depth, int height, Move* pv,
+                        int node_kind, int hash_move, int& best_move_out) {
     count_node(s);
     pv[0] = MOVE_NONE;
     AttackInfo info;
@@ -99,7 +99,8 @@ int verification_search(SearchWorker& s, Board& board, int alpha, int beta, int 
     return best == SCORE_NONE ? 0 : best;
 }
 
-int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind) {
+int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int depth, int height, Move* pv,
+                      int node_kind) {
     // The horizon: quiescence counts its own node.
     if (depth <= 0) return quiescence_search(s, board, alpha, beta, height, pv, s.settings.checks_at_depth_zero);
 

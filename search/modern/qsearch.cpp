@@ -32,8 +32,8 @@ enum class Step { GO_ON, CUT };
 
 // Searches one move and updates best, alpha and the line; CUT on a fail high.
 // Inlined, so that a quiescence child costs one call, not two.
-[[gnu::always_inline]] inline Step search_move(SearchWorker& s, Board& board, int move, int& alpha, int beta, int height,
-                                               Move* pv, int checks_left, int& best) {
+[[gnu::always_inline]] inline Step search_move(SearchWorker& s, Board& board, int move, int& alpha, int beta,
+                                               int height, Move* pv, int checks_left, int& best) {
     Move child_pv[PV_SIZE];
     UndoRecord undo;
     make_move(board, undo, move);

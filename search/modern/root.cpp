@@ -15,7 +15,8 @@
 
 namespace modern {
 
-int root_search(SearchWorker& s, MoveList& list, Board& board, int alpha, int beta, int depth, int height, bool all_exact) {
+int root_search(SearchWorker& s, MoveList& list, Board& board, int alpha, int beta, int depth, int height,
+                bool all_exact) {
     // Count the node; every move starts unscored.
     count_node(s);
     for (int i = 0; i < list.count; i++) list.scores[i] = SCORE_NONE;

@@ -13,9 +13,11 @@ struct SearchWorker;
 
 namespace modern {
 
-int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int depth, int height, Move* pv, int node_kind);
+int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int depth, int height, Move* pv,
+                      int node_kind);
 int quiescence_search(SearchWorker& s, Board& board, int alpha, int beta, int height, Move* pv, int checks_left);
-int root_search(SearchWorker& s, MoveList& list, Board& board, int alpha, int beta, int depth, int height, bool all_exact);
+int root_search(SearchWorker& s, MoveList& list, Board& board, int alpha, int beta, int depth, int height,
+                bool all_exact);
 // Modern's window when its switch is on, else the classic window rule.
 void aspiration_search(SearchWorker& s, Board& board, MoveList& list, int depth);
 // The network, and an empty search stack.

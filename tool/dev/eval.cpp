@@ -9,8 +9,8 @@
 #include "eval/modern.h"
 #include "eval/nnue/accumulator.h"
 #include "eval/nnue/network.h"
-#include "tool/dev/board_arg.h"
 #include "tool/commands.h"
+#include "tool/dev/board_arg.h"
 
 namespace {
 

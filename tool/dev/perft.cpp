@@ -10,8 +10,8 @@
 #include "board/make_move.h"
 #include "board/move_text.h"
 #include "movegen/move_list.h"
-#include "tool/dev/board_arg.h"
 #include "tool/commands.h"
+#include "tool/dev/board_arg.h"
 
 namespace {
 

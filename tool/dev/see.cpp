@@ -6,8 +6,8 @@
 #include "board/board.h"
 #include "board/move_text.h"
 #include "movegen/legal_move.h"
-#include "tool/dev/board_arg.h"
 #include "tool/commands.h"
+#include "tool/dev/board_arg.h"
 
 namespace {
 

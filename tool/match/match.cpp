@@ -296,7 +296,8 @@ bool parse_match_arguments(int argc, char** argv, MatchSettings& settings, std::
     bool openings_given = false;
     const long hardware = sysconf(_SC_NPROCESSORS_ONLN);
     settings.concurrency = hardware > 1 ? static_cast<int>(hardware) - 1 : 1;
-    settings.openings_path = access("tool/data/openings.epd", R_OK) == 0 ? "tool/data/openings.epd" : KORVEL_DEFAULT_OPENINGS;
+    settings.openings_path =
+        access("tool/data/openings.epd", R_OK) == 0 ? "tool/data/openings.epd" : KORVEL_DEFAULT_OPENINGS;
     for (int i = 0; i < argc; i++) {
         const std::string flag = argv[i];
         auto value = [&](std::string& into) {
