@@ -2,8 +2,6 @@
 // randomised openings, written as the network's training data: one
 // TrainingPosition (32 bytes) per kept position, with the score of the search
 // that played from it and the game's result.
-#include "tool/nnue/datagen.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +24,7 @@
 #include "search/tt.h"
 #include "shell/options.h"
 #include "tool/commands.h"
+#include "tool/nnue/board_record.h"
 
 namespace {
 
@@ -129,7 +128,7 @@ int play_game(Generator& g, Random& random, int random_plies, std::vector<Traini
             g.game.squares[move_to_square(move)] == EMPTY && !move_is_promotion(move) && !move_is_en_passant(move);
         if (!check && quiet_move && !is_mate_score(value) && value > -SCORE_BOUND && value < SCORE_BOUND &&
             g.seen.insert(g.game.key).second)
-            out.push_back(training_position(g.game, value, ply));
+            out.push_back(training_position_from_board(g.game, value, 1, ply));
         UndoRecord undo;
         make_move(g.game, undo, move);
     }
@@ -138,24 +137,6 @@ int play_game(Generator& g, Random& random, int random_plies, std::vector<Traini
 }
 
 }  // namespace
-
-TrainingPosition training_position(const Board& board, int value, int ply) {
-    TrainingPosition p{};
-    int n = 0;
-    for (int s = 0; s < 64; s++) {
-        const int index = PIECE_TO_INDEX[board.squares[SQUARE_FROM_64[s]]];
-        if (index < 0) continue;
-        const int colour = (index & 1) ? 0 : 1;  // odd indices are White's
-        const int code = colour * 6 + (index >> 1);
-        p.occupied |= 1ULL << s;
-        p.pieces[n / 2] |= static_cast<std::uint8_t>(code << (4 * (n & 1)));
-        n++;
-    }
-    p.score = static_cast<std::int16_t>(value);
-    p.side = board.side == WHITE ? 0 : 1;
-    p.ply = static_cast<std::uint16_t>(ply);
-    return p;
-}
 
 int tool_datagen(int argc, char** argv) {
     const char* usage =

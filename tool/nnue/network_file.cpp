@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "eval/nnue/network.h"
+
 namespace {
 
 using namespace network;
@@ -114,17 +116,8 @@ bool read_network_file(const std::string& path, QuantisedNetwork& net, std::stri
     return true;
 }
 
-std::uint64_t fnv1a64(const unsigned char* data, std::size_t size) {
-    std::uint64_t h = 14695981039346656037ULL;
-    for (std::size_t i = 0; i < size; i++) h = (h ^ data[i]) * 1099511628211ULL;
-    return h;
-}
-
 std::string network_hash_text(const std::vector<unsigned char>& bytes) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%012llx",
-                  static_cast<unsigned long long>(fnv1a64(bytes.data(), bytes.size()) & 0xFFFFFFFFFFFFULL));
-    return text;
+    return network::hash_text(network::content_hash(bytes.data(), bytes.size()));
 }
 
 IntegerEvaluation network_integer_value(const QuantisedNetwork& net, const TrainingPosition& position) {

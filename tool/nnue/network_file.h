@@ -27,9 +27,7 @@ bool network_from_bytes(const std::vector<unsigned char>& bytes, QuantisedNetwor
 bool write_network_file(const std::string& path, const QuantisedNetwork& net, std::string& error);
 bool read_network_file(const std::string& path, QuantisedNetwork& net, std::string& error);
 
-// FNV-1a 64 over the bytes; a network is named by its low 48 bits as 12
-// lowercase hex digits.
-std::uint64_t fnv1a64(const unsigned char* data, std::size_t size);
+// The name the engine gives a network file's bytes (its content hash).
 std::string network_hash_text(const std::vector<unsigned char>& bytes);
 
 struct IntegerEvaluation {

@@ -7,13 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "tool/nnue/board_record.h"
 #include "tool/nnue/training_data.h"
 
 struct Board;
-
-// The record of a board; score from the side to move's point of view, result
-// 0 Black won, 1 draw, 2 White won.
-TrainingPosition training_position_from_board(const Board& board, int score, int result, int ply);
 
 // Material in centipawns (100, 300, 300, 500, 900) from the side to move's view.
 int material_balance(const Board& board);

@@ -15,7 +15,15 @@
 #include <sstream>
 #include <string>
 
+#include "board/board.h"
+#include "board/fen.h"
+#include "board/make_move.h"
+#include "eval/nnue/accumulator.h"
+#include "eval/nnue/network.h"
+#include "movegen/legal_move.h"
+#include "movegen/move_list.h"
 #include "testing/test_environment.h"
+#include "tool/commands.h"
 #include "tool/nnue/network_file.h"
 #include "tool/nnue/synthetic_data.h"
 
@@ -271,12 +279,41 @@ TEST(NetworkFileTest, BytesRoundTripAndHeaderIsChecked) {
     longer.push_back(0);
     EXPECT_FALSE(network_from_bytes(longer, back, error));
 
-    EXPECT_EQ(fnv1a64(reinterpret_cast<const unsigned char*>("a"), 1), 0xaf63dc4c8601ec8cULL);
-    char expected[16];
-    std::snprintf(expected, sizeof expected, "%012llx",
-                  static_cast<unsigned long long>(fnv1a64(bytes.data(), bytes.size()) & 0xFFFFFFFFFFFFULL));
-    EXPECT_EQ(network_hash_text(bytes), expected);
+    EXPECT_EQ(network::content_hash(reinterpret_cast<const unsigned char*>("a"), 1), 0xaf63dc4c8601ec8cULL);
     EXPECT_EQ(network_hash_text(bytes).size(), 12u);
+}
+
+// The engine's network code and the trainer's reference evaluation are two
+// implementations of one formula: on the built-in network they give the same
+// integer in every position of random games.
+TEST(NetworkFileTest, EngineAndTrainerEvaluateAlike) {
+    tool_init();
+    const std::vector<unsigned char> bytes(network::builtin_network_bytes(),
+                                           network::builtin_network_bytes() + network::builtin_network_size());
+    QuantisedNetwork q;
+    std::string error;
+    ASSERT_TRUE(network_from_bytes(bytes, q, error)) << error;
+    const network::Network& engine_net = network::builtin_network();
+    std::uint64_t state = 11;
+    int compared = 0;
+    for (int game = 0; game < 30; game++) {
+        Board board;
+        board_from_fen(board, START_FEN);
+        for (int ply = 0; ply < 200; ply++) {
+            const IntegerEvaluation reference =
+                network_integer_value(q, training_position_from_board(board, 0, 1, ply));
+            ASSERT_FALSE(reference.accumulator_overflow || reference.sum_overflow);
+            ASSERT_EQ(network::evaluate_board(engine_net, board), reference.value) << board_to_fen(board, 1);
+            compared++;
+            MoveList list;
+            gen_legal_moves(board, list);
+            if (list.count == 0) break;
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            UndoRecord undo;
+            make_move(board, undo, list.moves[(state >> 33) % list.count]);
+        }
+    }
+    EXPECT_GT(compared, 3000);
 }
 
 TEST(NetworkFileTest, FloatStateRoundTripsAndStartsTraining) {
