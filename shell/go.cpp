@@ -23,6 +23,7 @@
 #include "shell/engine.h"
 #include "shell/options.h"
 #include "shell/reports.h"
+#include "shell/strength.h"
 #include "shell/uci.h"
 
 namespace {
@@ -299,10 +300,13 @@ void go_command(Engine& engine, const char* line) {
     if (!hash_resize(engine.tt, option_spin("Hash")))
         send_line("info string no memory for a %d MB hash table; using %d MB", option_spin("Hash"),
                   hash_megabytes(engine.tt));
-    threads_resize(engine.threads, option_spin("Threads"), &engine.tt);
+    // A limited level is calibrated on one thread.
+    const StrengthPlay strength = strength_from_options(engine.game_board);
+    threads_resize(engine.threads, strength.on ? 1 : option_spin("Threads"), &engine.tt);
     SearchSettings settings = search_settings_from_options();
-    choose_network(engine, settings);
     SearchLimits limits = go_limits(p, engine.game_board.side);
+    strength_apply(strength, settings, limits);
+    choose_network(engine, settings);
     if (settings.mode == PlayingMode::MODERN && settings.modern.time_use)
         modern_clock_limits(limits, p, engine.game_board.side, option_spin("Move Overhead") * SECONDS_PER_MILLISECOND);
     go_root_moves(p, engine.game_board, engine.move_board, limits);
@@ -320,7 +324,10 @@ void go_command(Engine& engine, const char* line) {
     // Commands that arrive meanwhile run inside the search, and may clear
     // hold_bestmove or stop the search.
     engine.searching = true;
-    run_search(engine.search, engine.game_board, limits, settings, engine.hooks);
+    if (strength.on)
+        run_strength_search(engine.search, engine.game_board, limits, settings, engine.hooks, strength);
+    else
+        run_search(engine.search, engine.game_board, limits, settings, engine.hooks);
     engine.searching = false;
     engine.input_deferred = false;
 

@@ -6,6 +6,7 @@
 #include "search/records.h"
 #include "search/threads.h"
 #include "search/tt.h"
+#include "shell/strength.h"
 
 // A BUTTON holds no value: "setoption" presses it.
 enum class OptionType { CHECK, SPIN, COMBO, STRING, BUTTON };
@@ -74,6 +75,13 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
     {"EvalFile", OptionType::STRING, NETWORK_BUILTIN_NAME, 0, 0, {}, true},
     // Chess960: castling fields of X-FEN and Shredder-FEN, castling as king takes rook.
     {"UCI_Chess960", OptionType::CHECK, "false", 0, 0, {}, true},
+    // A level of play: Classic's search under a node budget, choosing at
+    // random among its best root lines (see shell/strength.h).
+    {"UCI_LimitStrength", OptionType::CHECK, "false", 0, 0, {}, true},
+    {"UCI_Elo", OptionType::SPIN, "1500", STRENGTH_ELO_MIN, STRENGTH_ELO_MAX, {}, true},
+    // The limited play's random choice: 0 draws anew on every move; another
+    // value repeats each position's choice (for tests).
+    {"Strength Seed", OptionType::SPIN, "0", 0, 2147483647, {}, false},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 
