@@ -23,8 +23,8 @@ struct StrengthAnchor {
 };
 
 inline constexpr StrengthAnchor STRENGTH_ANCHORS[] = {
-    {1320, {4000, 4, 45, 140}},  {1700, {80000, 3, 20, 60}},   {2000, {1500000, 2, 5, 15}},
-    {2400, {20000000, 1, 0, 0}}, {2800, {100000000, 1, 0, 0}},
+    {1320, {12000, 4, 40, 120}}, {1700, {80000, 3, 20, 60}},  {2000, {50000000, 1, 0, 0}},
+    {2400, {50000000, 1, 0, 0}}, {2800, {50000000, 1, 0, 0}},
 };
 inline constexpr int STRENGTH_ANCHOR_COUNT = static_cast<int>(sizeof STRENGTH_ANCHORS / sizeof STRENGTH_ANCHORS[0]);
 static_assert(STRENGTH_ANCHORS[0].elo == STRENGTH_ELO_MIN);
