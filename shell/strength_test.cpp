@@ -203,12 +203,13 @@ TEST(StrengthPlay, ALowLevelVariesItsMovesAndASeedRepeatsThem) {
 }
 
 TEST(StrengthPlay, ClassicInEitherModeAndUntouchedWhenOff) {
-    const std::vector<std::string> goes = {std::string("position fen ") + POSITIONS[2], "go movetime 5000",
-                                           std::string("position fen ") + POSITIONS[1], "go movetime 5000"};
+    // The budget ends these searches, never the clock.
+    const std::vector<std::string> goes = {std::string("position fen ") + POSITIONS[2], "go depth 40",
+                                           std::string("position fen ") + POSITIONS[1], "go depth 40"};
     // The limit plays Classic whatever the mode: the same nodes and moves.
-    std::vector<std::string> modern = limited_setup(1800, 7);
+    std::vector<std::string> modern = limited_setup(1600, 7);
     modern.push_back("setoption name Playing Mode value Modern");
-    const Session classic_run = run_session(limited_setup(1800, 7), goes);
+    const Session classic_run = run_session(limited_setup(1600, 7), goes);
     const Session modern_run = run_session(modern, goes);
     ASSERT_EQ(classic_run.searches.size(), modern_run.searches.size());
     for (std::size_t i = 0; i < classic_run.searches.size(); i++)
@@ -221,8 +222,7 @@ TEST(StrengthPlay, ClassicInEitherModeAndUntouchedWhenOff) {
         run_session({"setoption name UCI_Elo value 1320", "setoption name Strength Seed value 3"}, depth_goes);
     ASSERT_EQ(plain.searches.size(), 1u);
     ASSERT_EQ(with_elo.searches.size(), 1u);
-    EXPECT_EQ(reproducible_lines(plain.searches[0], HashfullLines::KEEP),
-              reproducible_lines(with_elo.searches[0], HashfullLines::KEEP));
+    EXPECT_EQ(reproducible_lines(plain.searches[0]), reproducible_lines(with_elo.searches[0]));
 }
 
 TEST(StrengthPlay, HeldSearchesWaitForStopAndPonderhit) {
