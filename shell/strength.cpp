@@ -23,7 +23,7 @@ struct StrengthAnchor {
 };
 
 inline constexpr StrengthAnchor STRENGTH_ANCHORS[] = {
-    {1320, {12000, 4, 40, 120}}, {1700, {80000, 3, 20, 60}},  {2000, {50000000, 1, 0, 0}},
+    {1320, {8000, 4, 45, 130}},  {1700, {80000, 3, 20, 60}},  {2000, {50000000, 1, 0, 0}},
     {2400, {50000000, 1, 0, 0}}, {2800, {50000000, 1, 0, 0}},
 };
 inline constexpr int STRENGTH_ANCHOR_COUNT = static_cast<int>(sizeof STRENGTH_ANCHORS / sizeof STRENGTH_ANCHORS[0]);

@@ -183,20 +183,23 @@ TEST(StrengthPlay, LegalMovesOneLineAndTheClockAtEveryLevel) {
 }
 
 TEST(StrengthPlay, ALowLevelVariesItsMovesAndASeedRepeatsThem) {
-    // The first three positions have several sound moves.
+    // The first three positions have several sound moves. The budget ends
+    // the searches; a seed gives a fresh engine the same choice (the same
+    // engine's second search meets its table's entries and differs).
     for (int p = 0; p < 3; p++) {
         const char* fen = POSITIONS[p];
         SCOPED_TRACE(fen);
         std::set<std::string> played;
+        const std::vector<std::string> goes = {std::string("position fen ") + fen, "go depth 40"};
         for (int seed = 1; seed <= 16; seed++) {
-            const std::vector<std::string> goes = {std::string("position fen ") + fen, "go movetime 2000",
-                                                   "go movetime 2000"};
-            const Session session = run_session(limited_setup(STRENGTH_ELO_MIN, seed), goes);
-            ASSERT_EQ(session.searches.size(), 2u);
-            const std::string first = bestmove_of(session.searches[0]);
-            EXPECT_EQ(first, bestmove_of(session.searches[1])) << "seed " << seed;
-            EXPECT_TRUE(is_legal(fen, first));
-            played.insert(first);
+            const Session first = run_session(limited_setup(STRENGTH_ELO_MIN, seed), goes);
+            const Session again = run_session(limited_setup(STRENGTH_ELO_MIN, seed), goes);
+            ASSERT_EQ(first.searches.size(), 1u);
+            ASSERT_EQ(again.searches.size(), 1u);
+            const std::string move = bestmove_of(first.searches[0]);
+            EXPECT_EQ(move, bestmove_of(again.searches[0])) << "seed " << seed;
+            EXPECT_TRUE(is_legal(fen, move));
+            played.insert(move);
         }
         EXPECT_GE(played.size(), 2u);
     }
