@@ -23,7 +23,7 @@ struct StrengthAnchor {
 };
 
 inline constexpr StrengthAnchor STRENGTH_ANCHORS[] = {
-    {1320, {14000, 4, 38, 115}}, {1550, {28000, 3, 35, 100}}, {1700, {80000, 3, 20, 60}},  {1850, {240000, 3, 16, 50}},
+    {1320, {6000, 4, 50, 150}},  {1550, {28000, 3, 35, 100}}, {1700, {80000, 3, 20, 60}},  {1850, {240000, 3, 16, 50}},
     {2000, {50000000, 1, 0, 0}}, {2400, {50000000, 1, 0, 0}}, {2800, {50000000, 1, 0, 0}},
 };
 inline constexpr int STRENGTH_ANCHOR_COUNT = static_cast<int>(sizeof STRENGTH_ANCHORS / sizeof STRENGTH_ANCHORS[0]);
