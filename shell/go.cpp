@@ -23,6 +23,7 @@
 #include "shell/engine.h"
 #include "shell/options.h"
 #include "shell/reports.h"
+#include "shell/strength.h"
 #include "shell/uci.h"
 
 namespace {
@@ -227,10 +228,13 @@ void go_command(Engine& engine, const char* line) {
 
     const GoParameters p = parse_go_line(line);
     if (p.missing_argument) fatal_error("parse_go(): missing argument");
-    threads_resize(engine.threads, option_spin(engine.options, OptionId::THREADS), &engine.tt);
+    // A limited level is calibrated on one thread.
+    const StrengthPlay strength = strength_from_options(engine.options, engine.game_board);
+    threads_resize(engine.threads, strength.on ? 1 : option_spin(engine.options, OptionId::THREADS), &engine.tt);
     SearchSettings settings = search_settings(engine.options);
-    choose_network(engine, settings);
     SearchLimits limits = go_limits(p);
+    strength_apply(strength, settings, limits);
+    choose_network(engine, settings);
     go_root_moves(p, engine.game_board, engine.move_board, limits);
     engine.hold_bestmove = p.infinite || p.ponder;
     if (engine.quit_requested) {
@@ -255,7 +259,10 @@ void go_command(Engine& engine, const char* line) {
     // Commands that arrive meanwhile run inside the search, and may clear
     // hold_bestmove or stop the search.
     engine.searching = true;
-    run_search(engine.search, engine.game_board, limits, settings, engine.hooks);
+    if (strength.on)
+        run_strength_search(engine.search, engine.game_board, limits, settings, engine.hooks, strength);
+    else
+        run_search(engine.search, engine.game_board, limits, settings, engine.hooks);
     engine.searching = false;
     engine.input_deferred = false;
 

@@ -9,6 +9,7 @@
 #include "search/records.h"
 #include "search/threads.h"
 #include "search/tt.h"
+#include "shell/strength.h"
 
 // A BUTTON holds no value: "setoption" presses it.
 enum class OptionType { CHECK, SPIN, COMBO, STRING, BUTTON };
@@ -53,6 +54,9 @@ enum class OptionId {
     MODERN_NETWORK,
     EVAL_FILE,
     UCI_CHESS960,
+    UCI_LIMIT_STRENGTH,
+    UCI_ELO,
+    STRENGTH_SEED,
 };
 
 bool text_equal_nocase(const char* a, const char* b);
@@ -334,6 +338,13 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
     {OptionId::EVAL_FILE, "EvalFile", OptionType::STRING, NETWORK_BUILTIN_NAME, 0, 0, {}, true},
     // Chess960: castling fields of X-FEN and Shredder-FEN, castling as king takes rook.
     {OptionId::UCI_CHESS960, "UCI_Chess960", OptionType::CHECK, "false", 0, 0, {}, true},
+    // A level of play: Classic's search under a node budget, choosing at
+    // random among its best root lines (see shell/strength.h).
+    {OptionId::UCI_LIMIT_STRENGTH, "UCI_LimitStrength", OptionType::CHECK, "false", 0, 0, {}, true},
+    {OptionId::UCI_ELO, "UCI_Elo", OptionType::SPIN, "1500", STRENGTH_ELO_MIN, STRENGTH_ELO_MAX, {}, true},
+    // The limited play's random choice: 0 draws anew on every move; another
+    // value repeats each position's choice (for tests).
+    {OptionId::STRENGTH_SEED, "Strength Seed", OptionType::SPIN, "0", 0, 2147483647, {}, false},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 

@@ -46,6 +46,8 @@ const std::string DEFAULT_UCI_REPLY =
     "option name Move Overhead type spin default 50 min 0 max 5000\n"
     "option name EvalFile type string default <built-in>\n"
     "option name UCI_Chess960 type check default false\n"
+    "option name UCI_LimitStrength type check default false\n"
+    "option name UCI_Elo type spin default 1500 min 1320 max 1850\n"
     "uciok\n";
 
 // The "uci" reply with some of its lines replaced (whole lines, old -> new).
