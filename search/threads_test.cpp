@@ -329,9 +329,13 @@ TEST(Threads, ClearingAWorkerEmptiesEveryTableOfIt) {
     std::vector<SearchWorker*> workers = {&s.search};
     for (auto& helper : s.threads.helpers) workers.push_back(&helper->worker);
     for (SearchWorker* w : workers) {
-        EXPECT_FALSE(same_bytes(w->eval_cache, cleared.eval_cache));
-        EXPECT_FALSE(same_bytes(w->modern_eval_cache, cleared.modern_eval_cache));
-        EXPECT_FALSE(same_bytes(w->stack, cleared.stack));
+        // On a busy machine a helper may start after the main thread has
+        // finished and touch nothing; the main thread always searches.
+        if (w == &s.search) {
+            EXPECT_FALSE(same_bytes(w->eval_cache, cleared.eval_cache));
+            EXPECT_FALSE(same_bytes(w->modern_eval_cache, cleared.modern_eval_cache));
+            EXPECT_FALSE(same_bytes(w->stack, cleared.stack));
+        }
         worker_clear_tables(*w);
         EXPECT_TRUE(same_bytes(w->eval_cache, cleared.eval_cache));
         EXPECT_TRUE(same_bytes(w->modern_eval_cache, cleared.modern_eval_cache));
