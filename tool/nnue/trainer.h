@@ -58,7 +58,7 @@ struct TrainSettings {
     int batch = 8192;
     double learning_rate = 0.004;
     double final_rate_fraction = 0.02;  // cosine decay from the rate to this share of it
-    double wdl = 0.3;                   // share of the game result in the target
+    double wdl = 0.15;                  // share of the game result in the target (0.3 lost 140 Elo to 0.15)
     // Centipawns per unit of the sigmoid that turns scores (the search's and
     // the network's) into expected results; 0: fitted to the data's results,
     // so that the result's share does not stretch or shrink the network's scale.
