@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "board/board.h"
 #include "board/fen.h"
@@ -32,12 +34,24 @@ SearchThreads threads;
 }  // namespace
 
 int run_bench(int word_count, char** words, const char* program, bool engine_summary) {
-    // Numbers are the depth, then the thread count; the mode may stand anywhere.
+    // Numbers are the depth, then the thread count; the mode and options
+    // (NAME=VALUE, as "setoption" takes them) may stand anywhere.
     const char* depth_text = nullptr;
     const char* threads_text = nullptr;
     bool modern = false;
+    OptionStore options;
+    options_init(options);
     for (int i = 0; i < word_count; i++) {
-        if (text_equal_nocase(words[i], "modern") || text_equal_nocase(words[i], "classic"))
+        const char* equals = std::strchr(words[i], '=');
+        if (equals != nullptr) {
+            const std::string name(words[i], static_cast<std::size_t>(equals - words[i]));
+            if (option_spec(name.c_str()) == nullptr) {
+                std::fprintf(stderr, "%s bench: no option %s\n", program, name.c_str());
+                return 2;
+            }
+            std::string line = "setoption name " + name + " value " + (equals + 1);
+            setoption_command(options, line.data());
+        } else if (text_equal_nocase(words[i], "modern") || text_equal_nocase(words[i], "classic"))
             modern = text_equal_nocase(words[i], "modern");
         else if (depth_text == nullptr)
             depth_text = words[i];
@@ -56,11 +70,9 @@ int run_bench(int word_count, char** words, const char* program, bool engine_sum
     }
     // The engine's default options and table size, in the chosen mode; no
     // reports, no input.
-    SearchSettings settings;
+    SearchSettings settings = search_settings(options);
     if (modern) settings.mode = PlayingMode::MODERN;
-    OptionStore defaults;
-    options_init(defaults);
-    hash_alloc(table, option_spin(defaults, OptionId::HASH));
+    hash_alloc(table, option_spin(options, OptionId::HASH));
     search.tt = &table;
     threads_resize(threads, thread_count, &table);
     search.threads = &threads;

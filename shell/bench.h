@@ -6,7 +6,8 @@ inline constexpr int BENCH_DEFAULT_DEPTH = 7;
 
 // Runs the bench with the words after "bench": a depth (1 to the deepest
 // iteration), then a number of search threads (default 1), and a playing
-// mode ("classic" or "modern") anywhere among them. Prints one line per
+// mode ("classic" or "modern") and options ("NAME=VALUE", as "setoption"
+// sets them; an unknown name is refused) anywhere among them. Prints one line per
 // position and the totals; with the engine's summary, one last line
 // "<nodes> nodes <nps> nps". With one thread the node total is the search's
 // signature in that mode; with more, the time is the time to reach the depth

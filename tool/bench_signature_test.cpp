@@ -75,6 +75,33 @@ TEST(BenchSignature, TotalNodesMatchTheRecordedSignature) { check_signature(SIGN
 // Modern mode has a signature of its own; Classic's must not move with it.
 TEST(BenchSignature, ModernTotalNodesMatchTheirRecordedSignature) { check_signature(MODERN_SIGNATURE_FILE, "modern"); }
 
+// Modern's search as it was at this signature, before the search features
+// added after it: with each of their switches off the bench must count
+// exactly these nodes, so that a switch takes its feature out whole and a
+// match against it measures that feature alone.
+constexpr long long EARLIER_MODERN_SIGNATURE = 464717;
+const std::vector<std::string> LATER_MODERN_FEATURES = {};
+
+TEST(BenchSignature, ModernWithItsLaterFeaturesOffSearchesTheEarlierTree) {
+    std::string command = std::string(KORVEL_TOOL_BINARY) + " bench modern";
+    for (const std::string& name : LATER_MODERN_FEATURES) command += std::string(" \"") + name + "=false\"";
+    const BenchRun run = run_bench_command(command);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.total, EARLIER_MODERN_SIGNATURE);
+}
+
+// An option word reaches the search, and an unknown one is refused.
+TEST(BenchSignature, OptionWordsChangeTheSearchOrAreRefused) {
+    const BenchRun off =
+        run_bench_command(std::string(KORVEL_TOOL_BINARY) + " bench 5 modern \"Modern Razoring=false\"");
+    const BenchRun on = run_bench_command(std::string(KORVEL_TOOL_BINARY) + " bench 5 modern \"Modern Razoring=true\"");
+    ASSERT_EQ(off.status, 0);
+    ASSERT_EQ(on.status, 0);
+    EXPECT_NE(off.total, on.total);
+    EXPECT_EQ(on.total, run_bench_command(std::string(KORVEL_TOOL_BINARY) + " bench 5 modern").total);
+    EXPECT_NE(run_bench_command(std::string(KORVEL_TOOL_BINARY) + " bench 5 \"No Such Option=1\"").status, 0);
+}
+
 // The engine's own "korvel bench [depth]": the tool's lines, then the line
 // that testing frameworks read, and the same signature.
 TEST(BenchSignature, TheEngineBenchPrintsTheSameSearches) {
