@@ -178,16 +178,6 @@ std::uint64_t bounded_random(std::mt19937_64& rng, std::uint64_t bound) {
     return static_cast<std::uint64_t>((static_cast<unsigned __int128>(rng()) * bound) >> 64);
 }
 
-std::uint64_t position_hash(const TrainingPosition& p) {
-    std::uint64_t h = p.occupied * 0x9E3779B97F4A7C15ULL;
-    std::uint64_t pieces[2];
-    std::memcpy(pieces, p.pieces, sizeof pieces);
-    h = (h ^ (h >> 29) ^ pieces[0]) * 0xBF58476D1CE4E5B9ULL;
-    h = (h ^ (h >> 31) ^ pieces[1]) * 0x94D049BB133111EBULL;
-    h = (h ^ (h >> 29) ^ p.side) * 0x9E3779B97F4A7C15ULL;
-    return h ^ (h >> 32);
-}
-
 template <typename T>
 void put(std::FILE* f, const T& value) {
     std::fwrite(&value, sizeof value, 1, f);
@@ -312,8 +302,11 @@ bool training_position_usable(const TrainingPosition& p) {
     return true;
 }
 
-bool is_validation_position(const TrainingPosition& position, double percent) {
-    return static_cast<double>(position_hash(position) % 1000000) < percent * 10000.0;
+bool is_validation_record(std::size_t index, double percent) {
+    std::uint64_t h = (index / VALIDATION_RUN + 1) * 0x9E3779B97F4A7C15ULL;
+    h = (h ^ (h >> 31)) * 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 29;
+    return static_cast<double>(h % 1000000) < percent * 10000.0;
 }
 
 double network_loss(const FloatNetwork& net, const std::vector<TrainingPosition>& data,
@@ -376,7 +369,7 @@ TrainResult train_network(const std::vector<TrainingPosition>& data, const Train
     for (std::size_t i = 0; i < data.size(); i++) {
         if (!training_position_usable(data[i]))
             result.skipped_positions++;
-        else if (is_validation_position(data[i], settings.validation_percent))
+        else if (is_validation_record(i, settings.validation_percent))
             result.validation.push_back(static_cast<std::uint32_t>(i));
         else
             order.push_back(static_cast<std::uint32_t>(i));

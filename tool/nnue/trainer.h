@@ -94,9 +94,13 @@ struct TrainResult {
     std::vector<std::uint32_t> validation;  // indices into the data
 };
 
-// Whether a record is held out: by a hash of its position, so that copies of
-// one position fall on the same side.
-bool is_validation_position(const TrainingPosition& position, double percent);
+// Whether the record at this index of the data is held out: by runs of
+// VALIDATION_RUN records, as a data file holds each game's positions one
+// after another, so that the held-out positions come from games the training
+// did not see (neighbours in one game share their result and nearly their
+// position: held out one by one they only measure memory).
+inline constexpr std::size_t VALIDATION_RUN = 256;
+bool is_validation_record(std::size_t index, double percent);
 // Whether a record holds a position the trainer can use.
 bool training_position_usable(const TrainingPosition& position);
 
