@@ -46,6 +46,11 @@ inline constexpr int NULL_MOVE_DEPTH_DIVISOR = 4;
 inline constexpr int NULL_MOVE_EVAL_DIVISOR = 200;
 inline constexpr int NULL_MOVE_EVAL_STEPS = 3;
 
+// Improving (the static value rose since the side's previous move): the
+// futility margin grows by this much; a node that is not improving prunes
+// after half as many quiet moves and reduces one ply more.
+inline constexpr int FUTILITY_IMPROVING_MARGIN = 50;
+
 // Quiet moves remembered per node for the history malus.
 inline constexpr int QUIETS_KEPT = 32;
 
