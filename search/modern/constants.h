@@ -51,6 +51,13 @@ inline constexpr int NULL_MOVE_EVAL_STEPS = 3;
 // after half as many quiet moves and reduces one ply more.
 inline constexpr int FUTILITY_IMPROVING_MARGIN = 50;
 
+// Pruning by exchange value: up to this depth, once a move has been
+// searched, a capture losing more than SEE_CAPTURE_MARGIN * depth * depth or a
+// quiet move losing more than SEE_QUIET_MARGIN * depth is skipped.
+inline constexpr int SEE_PRUNING_DEPTH = 6;
+inline constexpr int SEE_CAPTURE_MARGIN = 25;
+inline constexpr int SEE_QUIET_MARGIN = 60;
+
 // Quiet moves remembered per node for the history malus.
 inline constexpr int QUIETS_KEPT = 32;
 

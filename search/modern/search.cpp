@@ -6,6 +6,7 @@
 #include "search/modern/search.h"
 
 #include "attack/attack_info.h"
+#include "attack/see.h"
 #include "base/score.h"
 #include "board/board.h"
 #include "board/draw.h"
@@ -106,10 +107,19 @@ int null_reduction(const SearchWorker& s, int static_value, int beta, int depth)
                alpha;
 }
 
+// A move that gives away more material by its exchange value than the
+// depth can win back: captures may lose more the deeper the node, quiet
+// moves less. Captures that win or keep material by the plain comparison
+// skip the exchange.
+[[gnu::always_inline]] inline bool loses_exchange(const Board& board, int move, bool quiet, int depth) {
+    if (quiet) return static_exchange(board, move) < -SEE_QUIET_MARGIN * depth;
+    return !capture_is_good(move, board) && static_exchange(board, move) < -SEE_CAPTURE_MARGIN * depth * depth;
+}
+
 // The late-move reduction of a reducible quiet move searched at child depth
 // d: by depth and move number, one less at PV nodes, never to the horizon.
 [[gnu::always_inline]] inline int late_move_reduction(int depth, int moves_searched, int node_kind, int d,
-                                                       bool declining) {
+                                                      bool declining) {
     const int index = moves_searched < LMR_TABLE_SIZE ? moves_searched : LMR_TABLE_SIZE - 1;
     int r = LMR_TABLE.r[depth < LMR_TABLE_SIZE ? depth : LMR_TABLE_SIZE - 1][index];
     if (node_kind == NODE_PV) r--;
@@ -358,6 +368,9 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
                 continue;
             reducible = plain && features.late_move_reductions && depth >= LMR_MIN_DEPTH;
         }
+        if (features.see_pruning && node_kind != NODE_PV && !in_check && depth <= SEE_PRUNING_DEPTH &&
+            best != SCORE_NONE && best > -SCORE_MATE_LIMIT && m != hash_move && loses_exchange(board, m, quiet, depth))
+            continue;
         const int d = child_depth(s.settings, m, board, depth, in_check, single_reply);
         make_move(board, undo, m);
         note_move(s, board, m, undo, height + 1);
