@@ -78,11 +78,15 @@ struct ModernFeatures {
     bool evaluation = true;  // evaluate_modern instead of the classic evaluation
     // With evaluation on: the network instead of the hand-written evaluate_modern.
     bool network_evaluation = true;
-    bool time_use = true;       // Modern's clock rule (search/clock.h)
-    bool improving = true;      // margins and reductions by whether the static value rose
-    bool see_pruning = true;    // moves that lose material by their exchange value skipped near the leaves
-    bool delta_pruning = true;  // hopeless captures skipped in quiescence
-    bool probcut = true;        // a shallow search of good captures proves a cut-off
+    bool time_use = true;  // Modern's clock rule (search/clock.h)
+    // Margins and reductions by whether the static value rose.
+    bool improving = true;
+    // Moves that lose material by their exchange value skipped near the leaves.
+    bool see_pruning = true;
+    // Captures that cannot reach alpha skipped in quiescence.
+    bool delta_pruning = true;
+    // A shallow search of good captures proves a cut-off.
+    bool probcut = true;
 
     bool operator==(const ModernFeatures&) const = default;
 };
