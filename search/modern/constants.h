@@ -58,6 +58,10 @@ inline constexpr int SEE_PRUNING_DEPTH = 6;
 inline constexpr int SEE_CAPTURE_MARGIN = 25;
 inline constexpr int SEE_QUIET_MARGIN = 60;
 
+// Delta pruning: quiescence skips a capture when the stand pat plus the
+// captured piece's exchange value plus this margin stays at or below alpha.
+inline constexpr int DELTA_MARGIN = 200;
+
 // Quiet moves remembered per node for the history malus.
 inline constexpr int QUIETS_KEPT = 32;
 
