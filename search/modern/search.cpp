@@ -109,11 +109,9 @@ int null_reduction(const SearchWorker& s, int static_value, int beta, int depth)
 
 // A move that gives away more material by its exchange value than the
 // depth can win back: captures may lose more the deeper the node, quiet
-// moves less. Captures that win or keep material by the plain comparison
-// skip the exchange.
+// moves less.
 [[gnu::always_inline]] inline bool loses_exchange(const Board& board, int move, bool quiet, int depth) {
-    if (quiet) return static_exchange(board, move) < -SEE_QUIET_MARGIN * depth;
-    return !capture_is_good(move, board) && static_exchange(board, move) < -SEE_CAPTURE_MARGIN * depth * depth;
+    return !exchange_at_least(board, move, quiet ? -SEE_QUIET_MARGIN * depth : -SEE_CAPTURE_MARGIN * depth * depth);
 }
 
 // The late-move reduction of a reducible quiet move searched at child depth
@@ -252,7 +250,7 @@ int probcut_search(SearchWorker& s, Board& board, const AttackInfo& info, int de
     for (int m = move_list_pick_best(list); m != MOVE_NONE; m = move_list_pick_best(list)) {
         if (move_is_promotion(m) && (m & 0xF000) != MOVE_PROMOTE_QUEEN) continue;
         if (!pseudo_move_legal(board, m, info)) continue;
-        if (static_exchange(board, m) < threshold) continue;
+        if (!exchange_at_least(board, m, threshold)) continue;
         make_move(board, undo, m);
         note_move(s, board, m, undo, height + 1);
         ply.move = static_cast<Move>(m);
