@@ -85,8 +85,6 @@ struct ModernFeatures {
     bool see_pruning = true;
     // Captures that cannot reach alpha skipped in quiescence.
     bool delta_pruning = true;
-    // A shallow search of good captures proves a cut-off.
-    bool probcut = true;
 
     bool operator==(const ModernFeatures&) const = default;
 };

@@ -60,7 +60,6 @@ enum class OptionId {
     MODERN_IMPROVING,
     MODERN_SEE_PRUNING,
     MODERN_DELTA_PRUNING,
-    MODERN_PROBCUT,
 };
 
 bool text_equal_nocase(const char* a, const char* b);
@@ -376,15 +375,6 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
      {},
      false,
      [](SearchSettings& s, const OptionReading& v) { s.modern.delta_pruning = v.check; }},
-    {OptionId::MODERN_PROBCUT,
-     "Modern ProbCut",
-     OptionType::CHECK,
-     "true",
-     0,
-     0,
-     {},
-     false,
-     [](SearchSettings& s, const OptionReading& v) { s.modern.probcut = v.check; }},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 

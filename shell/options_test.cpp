@@ -328,7 +328,6 @@ TEST_F(Options, PlayingModeAndModernSwitches) {
         {"Modern Improving", &ModernFeatures::improving},
         {"Modern SEE Pruning", &ModernFeatures::see_pruning},
         {"Modern Delta Pruning", &ModernFeatures::delta_pruning},
-        {"Modern ProbCut", &ModernFeatures::probcut},
     };
     for (const Switch& sw : switches) {
         const OptionSpec* spec = option_spec(sw.name);

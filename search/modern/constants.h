@@ -62,14 +62,6 @@ inline constexpr int SEE_QUIET_MARGIN = 60;
 // captured piece's exchange value plus this margin stays at or below alpha.
 inline constexpr int DELTA_MARGIN = 200;
 
-// ProbCut: from this depth on, a non-PV node tries the captures whose
-// exchange value lifts the static value to beta plus the margin, each by a
-// quiescence search and then a search this much shallower, both on a null
-// window at beta plus the margin; one that holds cuts the node off.
-inline constexpr int PROBCUT_MIN_DEPTH = 5;
-inline constexpr int PROBCUT_MARGIN = 200;
-inline constexpr int PROBCUT_REDUCTION = 4;
-
 // Quiet moves remembered per node for the history malus.
 inline constexpr int QUIETS_KEPT = 32;
 

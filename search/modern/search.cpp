@@ -233,44 +233,6 @@ enum class NullStep { NONE, VERIFIED, CUT, ABORT };
     return NullStep::CUT;
 }
 
-// ProbCut's searches: the captures that win at least probcut_beta minus the
-// static value by exchange, each tried by quiescence first and, when that
-// holds, by the reduced search. The value that reaches probcut_beta with its
-// move, or SCORE_NONE (also when the search was stopped).
-int probcut_search(SearchWorker& s, Board& board, const AttackInfo& info, int depth, int height, int probcut_beta,
-                   int static_value, int hash_move, int node_kind, int& move_out) {
-    Ply& ply = s.stack.plies[height];
-    MoveList list;
-    list.count = 0;
-    gen_tactical(board, list);
-    score_moves_with_killers(s.ordering, list, board, hash_move, ply.killers);
-    Move child_pv[PV_SIZE];
-    UndoRecord undo;
-    const int threshold = probcut_beta - static_value;
-    for (int m = move_list_pick_best(list); m != MOVE_NONE; m = move_list_pick_best(list)) {
-        if (move_is_promotion(m) && (m & 0xF000) != MOVE_PROMOTE_QUEEN) continue;
-        if (!pseudo_move_legal(board, m, info)) continue;
-        if (!exchange_at_least(board, m, threshold)) continue;
-        make_move(board, undo, m);
-        note_move(s, board, m, undo, height + 1);
-        ply.move = static_cast<Move>(m);
-        int v = -quiescence_search(s, board, -probcut_beta, -probcut_beta + 1, height + 1, child_pv,
-                                   s.settings.checks_at_depth_zero);
-        if (!s.abort_search && v >= probcut_beta) {
-            hash_prefetch(*s.tt, board.key);
-            v = -alpha_beta_search(s, board, -probcut_beta, -probcut_beta + 1, depth - PROBCUT_REDUCTION, height + 1,
-                                   child_pv, -node_kind);
-        }
-        unmake_move(board, m, undo);
-        if (s.abort_search) return SCORE_NONE;
-        if (v >= probcut_beta) {
-            move_out = m;
-            return v;
-        }
-    }
-    return SCORE_NONE;
-}
-
 }  // namespace
 
 int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int depth, int height, Move* pv,
@@ -294,8 +256,7 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
     // The table's move, and its cut-off where the entry is deep enough.
     int hash_move = MOVE_NONE;
     int entry_move, entry_depth, entry_bound, entry_value;
-    const bool entry_found = hash_probe(*s.tt, board.key, entry_move, entry_depth, entry_bound, entry_value);
-    if (entry_found) {
+    if (hash_probe(*s.tt, board.key, entry_move, entry_depth, entry_bound, entry_value)) {
         hash_move = entry_move;
         if (pv_table_cutoffs(s) || node_kind != NODE_PV) {
             const int bound = usable_bound(entry_depth, entry_bound, entry_value, depth, true);
@@ -382,25 +343,6 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
                 goto store;
             case NullStep::NONE:
                 break;
-        }
-    }
-
-    // ProbCut, unless the table already holds the node below probcut_beta
-    // at the reduced depth.
-    if (features.probcut && node_kind != NODE_PV && !in_check && depth >= PROBCUT_MIN_DEPTH && !is_mate_score(beta)) {
-        const int probcut_beta = beta + PROBCUT_MARGIN;
-        const bool table_below = entry_found && entry_depth > depth - PROBCUT_REDUCTION &&
-                                 (entry_bound & BOUND_UPPER) && score_from_table(entry_value, height) < probcut_beta;
-        if (!table_below) {
-            int probcut_move = MOVE_NONE;
-            const int v = probcut_search(s, board, info, depth, height, probcut_beta, static_value, hash_move,
-                                         node_kind, probcut_move);
-            if (s.abort_search) return 0;
-            if (v != SCORE_NONE) {
-                s.tt_used += hash_store(*s.tt, board.key, probcut_move, depth - PROBCUT_REDUCTION + 1, BOUND_LOWER,
-                                        score_to_table(v, height));
-                return v;
-            }
         }
     }
 
