@@ -140,3 +140,16 @@ int static_exchange(const Board& board, int move) {
     // The first capture is forced, so this difference is not clipped.
     return gain - exchange_swap(lists, board, them, to, av);
 }
+
+bool exchange_at_least(const Board& board, int move, int threshold) {
+    const int to = move_to_square(move);
+    const int mover = move_is_promotion(move) ? promotion_piece(move, board) : board.squares[move_from_square(move)];
+    const int av = exchange_value(mover);
+    int gain = board.squares[to] != EMPTY ? exchange_value(board.squares[to]) : 0;
+    if (move_is_promotion(move)) gain += av - PAWN_EXCHANGE_VALUE;
+    if (move_is_en_passant(move)) gain += PAWN_EXCHANGE_VALUE;
+    if (gain < threshold) return false;
+    // A pawn that recaptures on the last row takes more than the mover.
+    if (!PROMOTION_SQUARE[to] && gain - av >= threshold) return true;
+    return static_exchange(board, move) >= threshold;
+}

@@ -79,6 +79,12 @@ struct ModernFeatures {
     // With evaluation on: the network instead of the hand-written evaluate_modern.
     bool network_evaluation = true;
     bool time_use = true;  // Modern's clock rule (search/clock.h)
+    // Margins and reductions by whether the static value rose.
+    bool improving = true;
+    // Moves that lose material by their exchange value skipped near the leaves.
+    bool see_pruning = true;
+    // Captures that cannot reach alpha skipped in quiescence.
+    bool delta_pruning = true;
 
     bool operator==(const ModernFeatures&) const = default;
 };

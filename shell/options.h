@@ -57,6 +57,9 @@ enum class OptionId {
     UCI_LIMIT_STRENGTH,
     UCI_ELO,
     STRENGTH_SEED,
+    MODERN_IMPROVING,
+    MODERN_SEE_PRUNING,
+    MODERN_DELTA_PRUNING,
 };
 
 bool text_equal_nocase(const char* a, const char* b);
@@ -345,6 +348,33 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
     // The limited play's random choice: 0 draws anew on every move; another
     // value repeats each position's choice (for tests).
     {OptionId::STRENGTH_SEED, "Strength Seed", OptionType::SPIN, "0", 0, 2147483647, {}, false},
+    {OptionId::MODERN_IMPROVING,
+     "Modern Improving",
+     OptionType::CHECK,
+     "true",
+     0,
+     0,
+     {},
+     false,
+     [](SearchSettings& s, const OptionReading& v) { s.modern.improving = v.check; }},
+    {OptionId::MODERN_SEE_PRUNING,
+     "Modern SEE Pruning",
+     OptionType::CHECK,
+     "true",
+     0,
+     0,
+     {},
+     false,
+     [](SearchSettings& s, const OptionReading& v) { s.modern.see_pruning = v.check; }},
+    {OptionId::MODERN_DELTA_PRUNING,
+     "Modern Delta Pruning",
+     OptionType::CHECK,
+     "true",
+     0,
+     0,
+     {},
+     false,
+     [](SearchSettings& s, const OptionReading& v) { s.modern.delta_pruning = v.check; }},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 

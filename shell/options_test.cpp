@@ -325,6 +325,9 @@ TEST_F(Options, PlayingModeAndModernSwitches) {
         {"Modern Aspiration", &ModernFeatures::aspiration},
         {"Modern Evaluation", &ModernFeatures::evaluation},
         {"Modern Time Use", &ModernFeatures::time_use},
+        {"Modern Improving", &ModernFeatures::improving},
+        {"Modern SEE Pruning", &ModernFeatures::see_pruning},
+        {"Modern Delta Pruning", &ModernFeatures::delta_pruning},
     };
     for (const Switch& sw : switches) {
         const OptionSpec* spec = option_spec(sw.name);

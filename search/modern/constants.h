@@ -46,6 +46,22 @@ inline constexpr int NULL_MOVE_DEPTH_DIVISOR = 4;
 inline constexpr int NULL_MOVE_EVAL_DIVISOR = 200;
 inline constexpr int NULL_MOVE_EVAL_STEPS = 3;
 
+// Improving (the static value rose since the side's previous move): the
+// futility margin grows by this much; a node that is not improving prunes
+// after half as many quiet moves and reduces one ply more.
+inline constexpr int FUTILITY_IMPROVING_MARGIN = 50;
+
+// Pruning by exchange value: up to this depth, once a move has been
+// searched, a capture losing more than SEE_CAPTURE_MARGIN * depth * depth or a
+// quiet move losing more than SEE_QUIET_MARGIN * depth is skipped.
+inline constexpr int SEE_PRUNING_DEPTH = 6;
+inline constexpr int SEE_CAPTURE_MARGIN = 25;
+inline constexpr int SEE_QUIET_MARGIN = 60;
+
+// Delta pruning: quiescence skips a capture when the stand pat plus the
+// captured piece's exchange value plus this margin stays at or below alpha.
+inline constexpr int DELTA_MARGIN = 200;
+
 // Quiet moves remembered per node for the history malus.
 inline constexpr int QUIETS_KEPT = 32;
 

@@ -12,6 +12,7 @@
 #include "movegen/move_list.h"
 #include "movegen/quiet_checks.h"
 #include "search/best_child.h"
+#include "search/modern/constants.h"
 #include "search/modern/eval.h"
 #include "search/modern/search.h"
 #include "search/modern/stack.h"
@@ -29,6 +30,12 @@ namespace {
 constexpr int QUIESCENCE_MATE_MARGIN = 2;
 
 enum class Step { GO_ON, CUT };
+
+// The exchange value of the piece a capture takes (a pawn en passant).
+int captured_value(const Board& board, int move) {
+    if (move_is_en_passant(move)) return EXCHANGE_VALUE[PIECE_TO_INDEX[PAWN_OF_COLOUR[board.side ^ 3]]];
+    return EXCHANGE_VALUE[PIECE_TO_INDEX[board.squares[move_to_square(move)]]];
+}
 
 // Searches one move and updates best, alpha and the line; CUT on a fail high.
 // Inlined, so that a quiescence child costs one call, not two.
@@ -88,6 +95,7 @@ int quiescence_search(SearchWorker& s, Board& board, int alpha, int beta, int he
 
     // Stand pat: the side to move may decline every capture.
     best = static_eval(s, board, height);
+    const int stand_pat = best;
     if (best > alpha) {
         alpha = best;
         if (best >= beta) return best;
@@ -101,6 +109,10 @@ int quiescence_search(SearchWorker& s, Board& board, int alpha, int beta, int he
     for (int m = move_list_pick_best(list); m != MOVE_NONE; m = move_list_pick_best(list)) {
         if (!pseudo_move_legal(board, m, info)) continue;
         if (move_is_promotion(m) && (m & 0xF000) != MOVE_PROMOTE_QUEEN) continue;
+        // Delta pruning: even the whole captured piece and a margin would not reach alpha.
+        if (s.settings.modern.delta_pruning && !move_is_promotion(m) &&
+            stand_pat + captured_value(board, m) + DELTA_MARGIN <= alpha)
+            continue;
         if (!capture_is_good(m, board) && static_exchange(board, m) < 0) continue;
         if (search_move(s, board, m, alpha, beta, height, pv, checks_left, best) == Step::CUT) return best;
     }

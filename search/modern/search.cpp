@@ -6,6 +6,7 @@
 #include "search/modern/search.h"
 
 #include "attack/attack_info.h"
+#include "attack/see.h"
 #include "base/score.h"
 #include "board/board.h"
 #include "board/draw.h"
@@ -72,10 +73,11 @@ int null_reduction(const SearchWorker& s, int static_value, int beta, int depth)
 // below alpha: a quiescence search that confirms it). True with the node's
 // value when either ends the node.
 [[gnu::always_inline]] inline bool pruned_by_static_eval(SearchWorker& s, Board& board, int alpha, int beta, int depth,
-                                                         int height, Move* pv, int static_value, int& value) {
+                                                         int height, Move* pv, int static_value, bool improving,
+                                                         int& value) {
     const ModernFeatures& features = s.settings.modern;
     if (features.reverse_futility && depth <= REVERSE_FUTILITY_DEPTH &&
-        static_value - REVERSE_FUTILITY_MARGIN * depth >= beta) {
+        static_value - REVERSE_FUTILITY_MARGIN * (depth - improving) >= beta) {
         value = static_value;
         return true;
     }
@@ -96,22 +98,44 @@ int null_reduction(const SearchWorker& s, int static_value, int beta, int depth)
 // A plain quiet move skipped near the leaves: late in the list (late move
 // pruning), or hopeless by the static value (futility).
 [[gnu::always_inline]] inline bool quiet_move_pruned(const ModernFeatures& features, int depth, int quiets_seen,
-                                                     int static_value, int alpha) {
-    if (features.late_move_pruning && depth <= LATE_MOVE_PRUNING_DEPTH && quiets_seen > late_move_count(depth))
+                                                     int static_value, int alpha, bool improving, bool declining) {
+    if (features.late_move_pruning && depth <= LATE_MOVE_PRUNING_DEPTH &&
+        quiets_seen > late_move_count(depth) / (declining ? 2 : 1))
         return true;
     return features.futility_pruning && depth <= FUTILITY_DEPTH &&
-           static_value + FUTILITY_MARGIN_BASE + FUTILITY_MARGIN * depth <= alpha;
+           static_value + FUTILITY_MARGIN_BASE + FUTILITY_MARGIN * depth + FUTILITY_IMPROVING_MARGIN * improving <=
+               alpha;
+}
+
+// A move that gives away more material by its exchange value than the
+// depth can win back: captures may lose more the deeper the node, quiet
+// moves less.
+[[gnu::always_inline]] inline bool loses_exchange(const Board& board, int move, bool quiet, int depth) {
+    return !exchange_at_least(board, move, quiet ? -SEE_QUIET_MARGIN * depth : -SEE_CAPTURE_MARGIN * depth * depth);
 }
 
 // The late-move reduction of a reducible quiet move searched at child depth
 // d: by depth and move number, one less at PV nodes, never to the horizon.
-[[gnu::always_inline]] inline int late_move_reduction(int depth, int moves_searched, int node_kind, int d) {
+[[gnu::always_inline]] inline int late_move_reduction(int depth, int moves_searched, int node_kind, int d,
+                                                      bool declining) {
     const int index = moves_searched < LMR_TABLE_SIZE ? moves_searched : LMR_TABLE_SIZE - 1;
     int r = LMR_TABLE.r[depth < LMR_TABLE_SIZE ? depth : LMR_TABLE_SIZE - 1][index];
     if (node_kind == NODE_PV) r--;
+    if (declining) r++;
     if (r > d - 1) r = d - 1;
     if (r < 0) r = 0;
     return r;
+}
+
+// Whether the static value rose over the side's previous move: against the
+// entry two heights up, or four when that one was in check. Unknown counts
+// as not improving.
+bool static_value_rose(const Stack& stack, int height, int static_value) {
+    if (height >= 2 && stack.plies[height - 2].static_eval != SCORE_NONE)
+        return static_value > stack.plies[height - 2].static_eval;
+    if (height >= 4 && stack.plies[height - 4].static_eval != SCORE_NONE)
+        return static_value > stack.plies[height - 4].static_eval;
+    return false;
 }
 
 int etc_probe(SearchWorker& s, Board& board, Move* pv, int depth, int alpha, int height, int node_kind) {
@@ -258,9 +282,14 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
     // outside the window.
     const int static_value = in_check ? SCORE_NONE : static_eval(s, board, height);
     ply.static_eval = static_value;
+    // Improving widens the margins; declining (switch on, not improving)
+    // prunes and reduces more. Both false with the switch off.
+    const bool improving = features.improving && !in_check && static_value_rose(s.stack, height, static_value);
+    const bool declining = features.improving && !improving;
     if (node_kind != NODE_PV && !in_check && !is_mate_score(beta) && !is_mate_score(alpha)) {
         int value;
-        if (pruned_by_static_eval(s, board, alpha, beta, depth, height, pv, static_value, value)) return value;
+        if (pruned_by_static_eval(s, board, alpha, beta, depth, height, pv, static_value, improving, value))
+            return value;
     }
     // No move from the table: a shallower search is as good a guess.
     if (features.internal_iterative_reduction && hash_move == MOVE_NONE && depth >= IIR_MIN_DEPTH) depth--;
@@ -333,10 +362,13 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
             const bool plain =
                 !in_check && m != hash_move && m != ply.killers[0] && m != ply.killers[1] && !gives_check(board, m);
             if (plain && node_kind != NODE_PV && best != SCORE_NONE && best > -SCORE_MATE_LIMIT &&
-                quiet_move_pruned(features, depth, quiets_seen, static_value, alpha))
+                quiet_move_pruned(features, depth, quiets_seen, static_value, alpha, improving, declining))
                 continue;
             reducible = plain && features.late_move_reductions && depth >= LMR_MIN_DEPTH;
         }
+        if (features.see_pruning && node_kind != NODE_PV && !in_check && depth <= SEE_PRUNING_DEPTH &&
+            best != SCORE_NONE && best > -SCORE_MATE_LIMIT && m != hash_move && loses_exchange(board, m, quiet, depth))
+            continue;
         const int d = child_depth(s.settings, m, board, depth, in_check, single_reply);
         make_move(board, undo, m);
         note_move(s, board, m, undo, height + 1);
@@ -348,7 +380,7 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
             v = -child_search(s, board, -beta, -alpha, d, height + 1, child_pv, -node_kind);
         } else {
             const int scout_kind = node_kind == NODE_PV ? NODE_SCOUT : -node_kind;
-            const int r = reducible ? late_move_reduction(depth, moves_searched, node_kind, d) : 0;
+            const int r = reducible ? late_move_reduction(depth, moves_searched, node_kind, d, declining) : 0;
             v = -child_search(s, board, -alpha - 1, -alpha, d - r, height + 1, child_pv, scout_kind);
             if (r > 0 && !s.abort_search && v > alpha)
                 v = -child_search(s, board, -alpha - 1, -alpha, d, height + 1, child_pv, scout_kind);
