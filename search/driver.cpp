@@ -172,7 +172,8 @@ void iterate(Search& search, const ModeSearch& mode, SearchHooks& hooks, bool se
         if (search.limits.nodes_limited && search.stats.nodes >= search.limits.node_limit) break;
         stable_iterations = search.best.move == previous_move ? stable_iterations + 1 : 0;
         previous_move = search.best.move;
-        if (!may_start_iteration(search.plan, search.control.time_limited, search.stats.elapsed, stable_iterations))
+        if (!may_start_iteration(search.plan, search.control.time_limited, search.stats.elapsed, stable_iterations,
+                                 search.stack.best_move_share))
             break;
     }
 }
@@ -227,6 +228,9 @@ void adopt_helper_line(Search& search) {
     const ModeSearch& mode = mode_search(settings.mode);
     search.plan = time_plan(limits.clock, root.side, clock_rule(settings), settings.move_overhead_ms * SECONDS_PER_MS);
     search.control.time_limited = search.plan.from_start;
+    // Modern's "Node Time": the root's share of nodes holds for one line only.
+    search.plan.node_scaled = search.plan.scaled && settings.mode == PlayingMode::MODERN && settings.modern.node_time &&
+                              settings.multi_pv <= 1;
     search.root_board = root;
     schedule_node_limit_check(search);
 

@@ -79,6 +79,14 @@ struct ModernFeatures {
     // With evaluation on: the network instead of the hand-written evaluate_modern.
     bool network_evaluation = true;
     bool time_use = true;  // Modern's clock rule (search/clock.h)
+    // With time_use: the soft limit scaled also by the best root move's share of the nodes.
+    bool node_time = true;
+    // Helper threads: each picks its next depth by how many threads already
+    // search it, instead of every second one a ply deeper.
+    bool helper_depths = true;
+    // The answer from the thread with the deepest completed iteration (the
+    // higher value at equal depth), not the main thread's alone.
+    bool best_thread = true;
 
     bool operator==(const ModernFeatures&) const = default;
 };

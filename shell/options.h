@@ -57,6 +57,9 @@ enum class OptionId {
     UCI_LIMIT_STRENGTH,
     UCI_ELO,
     STRENGTH_SEED,
+    MODERN_NODE_TIME,
+    MODERN_HELPER_DEPTHS,
+    MODERN_BEST_THREAD,
 };
 
 bool text_equal_nocase(const char* a, const char* b);
@@ -345,6 +348,33 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
     // The limited play's random choice: 0 draws anew on every move; another
     // value repeats each position's choice (for tests).
     {OptionId::STRENGTH_SEED, "Strength Seed", OptionType::SPIN, "0", 0, 2147483647, {}, false},
+    {OptionId::MODERN_NODE_TIME,
+     "Modern Node Time",
+     OptionType::CHECK,
+     "true",
+     0,
+     0,
+     {},
+     false,
+     [](SearchSettings& s, const OptionReading& v) { s.modern.node_time = v.check; }},
+    {OptionId::MODERN_HELPER_DEPTHS,
+     "Modern Helper Depths",
+     OptionType::CHECK,
+     "true",
+     0,
+     0,
+     {},
+     false,
+     [](SearchSettings& s, const OptionReading& v) { s.modern.helper_depths = v.check; }},
+    {OptionId::MODERN_BEST_THREAD,
+     "Modern Best Thread",
+     OptionType::CHECK,
+     "true",
+     0,
+     0,
+     {},
+     false,
+     [](SearchSettings& s, const OptionReading& v) { s.modern.best_thread = v.check; }},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 

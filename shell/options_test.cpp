@@ -325,6 +325,9 @@ TEST_F(Options, PlayingModeAndModernSwitches) {
         {"Modern Aspiration", &ModernFeatures::aspiration},
         {"Modern Evaluation", &ModernFeatures::evaluation},
         {"Modern Time Use", &ModernFeatures::time_use},
+        {"Modern Node Time", &ModernFeatures::node_time},
+        {"Modern Helper Depths", &ModernFeatures::helper_depths},
+        {"Modern Best Thread", &ModernFeatures::best_thread},
     };
     for (const Switch& sw : switches) {
         const OptionSpec* spec = option_spec(sw.name);

@@ -19,6 +19,8 @@ int root_search(SearchWorker& s, MoveList& list, Board& board, int alpha, int be
                 bool all_exact) {
     // Count the node; every move starts unscored.
     count_node(s);
+    const std::int64_t nodes_before = s.stats.nodes;
+    std::int64_t best_nodes = 0;  // the subtree of the move recorded as best
     for (int i = 0; i < list.count; i++) list.scores[i] = SCORE_NONE;
     int best = SCORE_NONE;
     const int old_alpha = alpha;
@@ -42,6 +44,7 @@ int root_search(SearchWorker& s, MoveList& list, Board& board, int alpha, int be
         UndoRecord undo;
         make_move(board, undo, m);
         note_move(s, board, m, undo, height + 1);
+        const std::int64_t move_nodes_before = s.stats.nodes;
         int v;
         if (all_exact || best == SCORE_NONE) {
             v = -alpha_beta_search(s, board, -beta, -alpha, d, height + 1, child_pv, NODE_PV);
@@ -65,6 +68,7 @@ int root_search(SearchWorker& s, MoveList& list, Board& board, int alpha, int be
                 line.bound = v <= alpha ? BOUND_UPPER : v < beta ? BOUND_EXACT : BOUND_LOWER;
                 line.depth = depth;
                 pv_prepend(line.pv, child_pv, m);
+                best_nodes = s.stats.nodes - move_nodes_before;
                 if (report_all || line.bound != BOUND_EXACT) report_best_line(s);
             }
             best = v;
@@ -78,6 +82,7 @@ int root_search(SearchWorker& s, MoveList& list, Board& board, int alpha, int be
     // Best first for the next iteration; the sort is stable, so equal scores
     // keep their previous relative order.
     move_list_sort(list);
+    s.stack.best_move_share = static_cast<double>(best_nodes) / static_cast<double>(s.stats.nodes - nodes_before + 1);
     return best;
 }
 

@@ -385,6 +385,7 @@ store:
 
 void stack_clear(Stack& stack) {
     for (Ply& ply : stack.plies) ply = Ply{SCORE_NONE, MOVE_NONE, MOVE_NONE, {MOVE_NONE, MOVE_NONE}};
+    stack.best_move_share = 0.0;
 }
 
 void prepare(SearchWorker& s) {

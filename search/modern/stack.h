@@ -18,6 +18,9 @@ struct Ply {
 
 struct Stack {
     Ply plies[STACK_HEIGHTS];
+    // The share of the last root search's nodes that went to the move it
+    // recorded as best (the clock's "Node Time"); 0 before the first.
+    double best_move_share;
 };
 
 // Every entry empty: at the start of a search, as the ordering tables.
