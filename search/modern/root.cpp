@@ -20,7 +20,12 @@ int root_search(SearchWorker& s, MoveList& list, Board& board, int alpha, int be
     // Count the node; every move starts unscored.
     count_node(s);
     const std::int64_t nodes_before = s.stats.nodes;
-    std::int64_t best_nodes = 0;  // the subtree of the move recorded as best
+    Stack& stack = s.stack;
+    if (stack.nodes_depth != depth) {
+        for (std::int64_t& nodes : stack.root_move_nodes) nodes = 0;
+        stack.iteration_nodes = 0;
+        stack.nodes_depth = depth;
+    }
     for (int i = 0; i < list.count; i++) list.scores[i] = SCORE_NONE;
     int best = SCORE_NONE;
     const int old_alpha = alpha;
@@ -56,6 +61,7 @@ int root_search(SearchWorker& s, MoveList& list, Board& board, int alpha, int be
             }
         }
         unmake_move(board, m, undo);
+        stack.root_move_nodes[root_move_slot(m)] += s.stats.nodes - move_nodes_before;
         // An abandoned iteration keeps the line recorded so far.
         if (s.abort_search) return best;
 
@@ -68,7 +74,6 @@ int root_search(SearchWorker& s, MoveList& list, Board& board, int alpha, int be
                 line.bound = v <= alpha ? BOUND_UPPER : v < beta ? BOUND_EXACT : BOUND_LOWER;
                 line.depth = depth;
                 pv_prepend(line.pv, child_pv, m);
-                best_nodes = s.stats.nodes - move_nodes_before;
                 if (report_all || line.bound != BOUND_EXACT) report_best_line(s);
             }
             best = v;
@@ -82,7 +87,9 @@ int root_search(SearchWorker& s, MoveList& list, Board& board, int alpha, int be
     // Best first for the next iteration; the sort is stable, so equal scores
     // keep their previous relative order.
     move_list_sort(list);
-    s.stack.best_move_share = static_cast<double>(best_nodes) / static_cast<double>(s.stats.nodes - nodes_before + 1);
+    stack.iteration_nodes += s.stats.nodes - nodes_before + 1;
+    stack.best_move_share = static_cast<double>(stack.root_move_nodes[root_move_slot(line.move)]) /
+                            static_cast<double>(stack.iteration_nodes);
     return best;
 }
 
