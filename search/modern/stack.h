@@ -18,7 +18,8 @@ struct Ply {
     Move killers[2];  // the quiet moves that last cut off at this height, newest first
 };
 
-// A root move's slot for its node count: its from and to squares.
+// A root move's slot for its node count: its from and to squares (the
+// promotions of one pawn on one square share one).
 inline constexpr int ROOT_MOVE_SLOTS = 64 * 64;
 constexpr int root_move_slot(int move) { return move_from(move) * 64 + move_to(move); }
 
