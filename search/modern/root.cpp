@@ -22,7 +22,8 @@ int root_search(SearchWorker& s, MoveList& list, Board& board, int alpha, int be
     const std::int64_t nodes_before = s.stats.nodes;
     Stack& stack = s.stack;
     if (stack.nodes_depth != depth) {
-        for (std::int64_t& nodes : stack.root_move_nodes) nodes = 0;
+        // A new iteration; the search's start cleared every other slot.
+        for (int i = 0; i < list.count; i++) stack.root_move_nodes[root_move_slot(list.moves[i])] = 0;
         stack.iteration_nodes = 0;
         stack.nodes_depth = depth;
     }
