@@ -213,7 +213,8 @@ void helper_iterate(SearchWorker& search, const ModeSearch& mode, HelperShare& s
         int depth = iteration == 1 ? 1 : (iteration + offset > deepest ? deepest : iteration + offset);
         if (by_count) {
             depth = done + 1;
-            while (depth > 1 && depth < deepest && 2 * threads_at_depth(threads, depth) >= total) depth++;
+            while (depth > 1 && depth < deepest && CROWDED_DEPTH_FACTOR * threads_at_depth(threads, depth) >= total)
+                depth++;
             if (depth > deepest) break;
             threads_enter_depth(threads, depth);
         }

@@ -27,6 +27,9 @@ inline constexpr const char* HELPER_THREAD_NAME = "korvel-helper";
 // Iteration depths whose searching threads are counted (Modern's "Helper
 // Depths"); deeper ones count as the last.
 inline constexpr int COUNTED_DEPTHS = 64;
+// A depth is crowded once this many times its searching threads reach the
+// thread count (2: half of them); a helper skips a crowded depth.
+inline constexpr int CROWDED_DEPTH_FACTOR = 2;
 
 struct HelperThread {
     SearchWorker worker;  // the helper's own: ordering tables, caches, boards, statistics
