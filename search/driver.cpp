@@ -205,16 +205,13 @@ void helper_iterate(SearchWorker& search, const ModeSearch& mode, HelperShare& s
     // No deeper than the search was asked to go: a line of that depth answers it.
     const int deepest = depth_limit > 0 ? depth_limit : MAX_ITERATION_DEPTH;
     const bool by_count = counts_depths(search, &threads);
-    const int total = threads_total(threads);
     int done = 0;  // the deepest iteration completed
     for (int iteration = 1; iteration <= deepest; iteration++) {
         if (share.stop.load(std::memory_order_relaxed)) break;
         search.board = search.root_board;
         int depth = iteration == 1 ? 1 : (iteration + offset > deepest ? deepest : iteration + offset);
         if (by_count) {
-            depth = done + 1;
-            while (depth > 1 && depth < deepest && CROWDED_DEPTH_FACTOR * threads_at_depth(threads, depth) >= total)
-                depth++;
+            depth = helper_next_depth(threads, done, deepest);
             if (depth > deepest) break;
             threads_enter_depth(threads, depth);
         }

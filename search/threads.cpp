@@ -177,3 +177,10 @@ void threads_leave_depth(SearchThreads& threads, int depth) {
 int threads_at_depth(const SearchThreads& threads, int depth) {
     return threads.at_depth[counted_depth(depth)].load(std::memory_order_relaxed);
 }
+
+int helper_next_depth(const SearchThreads& threads, int done, int deepest) {
+    const int total = threads_total(threads);
+    int depth = done + 1;
+    while (depth > 1 && depth < deepest && CROWDED_DEPTH_FACTOR * threads_at_depth(threads, depth) >= total) depth++;
+    return depth;
+}

@@ -108,3 +108,8 @@ const BestLine* threads_better_line(const SearchThreads& threads, int depth, int
 void threads_enter_depth(SearchThreads& threads, int depth);
 void threads_leave_depth(SearchThreads& threads, int depth);
 int threads_at_depth(const SearchThreads& threads, int depth);
+// Modern's "Helper Depths": the depth a helper that has completed `done`
+// searches next: the one after it, or past it every depth that is crowded
+// (CROWDED_DEPTH_FACTOR), but never past deepest and never past depth 1
+// from nothing; deepest + 1 once deepest is done.
+int helper_next_depth(const SearchThreads& threads, int done, int deepest);

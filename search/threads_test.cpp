@@ -283,6 +283,28 @@ TEST(Threads, TheBetterLineIsTheDeepestThenTheHighest) {
     for (auto& helper : s.threads.helpers) helper->share.depth_done.store(0);
 }
 
+// Modern's "Helper Depths" at 4 threads: a depth that 2 threads search is
+// crowded and skipped, one that 1 searches is not; the first iteration and
+// the deepest are never skipped, and nothing follows the deepest.
+TEST(Threads, AHelperSkipsTheDepthsHalfTheThreadsSearch) {
+    ThreadedSearch& s = start(4);
+    struct Case {
+        int at_depth[8];  // threads searching depths 0 to 7
+        int done, deepest, next;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0, 0, 0, 0, 0}, 0, 7, 1}, {{0, 4, 0, 0, 0, 0, 0, 0}, 0, 7, 1}, {{0, 0, 0, 0, 0, 1, 0, 0}, 4, 7, 5},
+        {{0, 0, 0, 0, 0, 2, 0, 0}, 4, 7, 6}, {{0, 0, 0, 0, 0, 2, 3, 0}, 4, 7, 7}, {{0, 0, 0, 0, 0, 2, 3, 4}, 4, 7, 7},
+        {{0, 0, 0, 0, 0, 2, 1, 0}, 4, 7, 6}, {{0, 0, 0, 0, 0, 0, 0, 0}, 7, 7, 8}, {{0, 0, 3, 0, 0, 0, 0, 0}, 1, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        for (int depth = 0; depth < 8; depth++) s.threads.at_depth[depth].store(c.at_depth[depth]);
+        EXPECT_EQ(helper_next_depth(s.threads, c.done, c.deepest), c.next);
+    }
+    for (auto& count : s.threads.at_depth) count.store(0);
+}
+
 // One thread after a search with more, the table cleared: the search of one
 // thread with no helper threads at all, node for node.
 TEST(Threads, OneThreadAgainIsTheSingleThreadedSearch) {
