@@ -79,8 +79,9 @@ struct ModernFeatures {
     // With evaluation on: the network instead of the hand-written evaluate_modern.
     bool network_evaluation = true;
     bool time_use = true;  // Modern's clock rule (search/clock.h)
-    // With time_use: the soft limit scaled also by the best root move's share of the nodes.
-    bool node_time = true;
+    // With time_use: the soft limit scaled also by the best root move's share
+    // of the nodes. Off until its match concludes (+12.6 +/- 20.5 in 470 games).
+    bool node_time = false;
     // Helper threads: each picks its next depth by how many threads already
     // search it, instead of every second one a ply deeper.
     bool helper_depths = true;

@@ -351,7 +351,7 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
     {OptionId::MODERN_NODE_TIME,
      "Modern Node Time",
      OptionType::CHECK,
-     "true",
+     "false",
      0,
      0,
      {},
