@@ -99,9 +99,18 @@ double stability_scale(int stable_iterations) {
     return UNSETTLED_SCALE - (UNSETTLED_SCALE - SETTLED_SCALE) * stable_iterations / STABLE_ITERATIONS;
 }
 
-bool may_start_iteration(const TimePlan& plan, bool running, double elapsed, int stable_iterations) {
+double node_share_scale(double best_move_share) {
+    using namespace modern;
+    if (best_move_share < 0.0) best_move_share = 0.0;
+    if (best_move_share > 1.0) best_move_share = 1.0;
+    return NODE_SHARE_SCALE_BASE - NODE_SHARE_SCALE_SLOPE * best_move_share;
+}
+
+bool may_start_iteration(const TimePlan& plan, bool running, double elapsed, int stable_iterations,
+                         double best_move_share) {
     if (!running) return true;
-    const double soft = plan.scaled ? plan.soft * stability_scale(stable_iterations) : plan.soft;
+    double soft = plan.scaled ? plan.soft * stability_scale(stable_iterations) : plan.soft;
+    if (plan.scaled && plan.node_scaled) soft *= node_share_scale(best_move_share);
     return soft > elapsed;
 }
 

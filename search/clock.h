@@ -30,6 +30,9 @@ struct TimePlan {
     // stability_scale of the best move's stable iterations.
     double soft = 0.0;
     bool scaled = false;
+    // With `scaled`: also times node_share_scale of the best move's share of
+    // the last iteration's nodes (Modern's "Node Time").
+    bool node_scaled = false;
     // Before the first iteration is complete, the search is cut past this
     // (a longer wait would lose on time or overrun a move time); negative:
     // the first iteration always completes.
@@ -51,6 +54,13 @@ double classic_time_limit(double time, double inc, int movestogo);
 // move: above 1 just after a change, below once it has settled.
 double stability_scale(int stable_iterations);
 
+// Modern's soft-limit scale for the share (0 to 1) of the last completed
+// iteration's nodes that went to its best move: below 1 when that move took
+// most of them (it is settled), above when the others took much of the work.
+double node_share_scale(double best_move_share);
+
 // running: the plan applies now (from the start, or since "ponderhit").
-bool may_start_iteration(const TimePlan& plan, bool running, double elapsed, int stable_iterations);
+// best_move_share is read only by a plan with node_scaled.
+bool may_start_iteration(const TimePlan& plan, bool running, double elapsed, int stable_iterations,
+                         double best_move_share = 0.0);
 bool hard_limit_past(const TimePlan& plan, bool running, bool iteration_done, double elapsed);

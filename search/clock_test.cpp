@@ -172,6 +172,33 @@ TEST(ModernPlan, StabilityScalesTheSoftLimit) {
     }
 }
 
+// "Node Time": the soft limit also scales from 1.6 (the best move took none
+// of the nodes) down to 0.4 (it took all), 1 at half, and only in a plan
+// that asks for it; a share out of range counts as its nearest end.
+TEST(ModernPlan, BestMoveNodeShareScalesTheSoftLimit) {
+    const double shares[] = {-0.5, 0.0, 0.25, 0.5, 0.75, 1.0, 1.5};
+    const double scales[] = {1.6, 1.6, 1.3, 1.0, 0.7, 0.4, 0.4};
+    for (int i = 0; i < 7; i++) EXPECT_NEAR(node_share_scale(shares[i]), scales[i], 1e-12) << shares[i];
+
+    TimePlan plan = time_plan({.wtime = 60.0}, WHITE, ClockRule::MODERN, OVERHEAD);
+    ASSERT_NEAR(plan.soft, 2.358, 1e-9);
+    // Unscaled by nodes, the share is not read.
+    EXPECT_TRUE(may_start_iteration(plan, true, 2.358 * 0.55 - 0.001, 4, 1.0));
+    plan.node_scaled = true;
+    for (int stable : {0, 2, 4})
+        for (double share : {0.0, 0.3, 0.5, 0.9, 1.0}) {
+            const double soft = 2.358 * stability_scale(stable) * node_share_scale(share);
+            EXPECT_TRUE(may_start_iteration(plan, true, soft - 0.001, stable, share)) << stable << " " << share;
+            EXPECT_FALSE(may_start_iteration(plan, true, soft + 0.001, stable, share)) << stable << " " << share;
+            EXPECT_TRUE(may_start_iteration(plan, false, soft + 0.001, stable, share));
+        }
+    // Classic's rule has no scale of either kind.
+    TimePlan fixed = classic({.movetime = 10.0});
+    fixed.node_scaled = true;
+    EXPECT_TRUE(may_start_iteration(fixed, true, 5.999, 0, 1.0));
+    EXPECT_FALSE(may_start_iteration(fixed, true, 6.0, 0, 0.0));
+}
+
 TEST(Clock, HardLimitPast) {
     const TimePlan plan = classic({.wtime = 1.0, .movetime = 0.5});  // hard 0.5, first iteration 0.5
     const TimePlan whole = classic({.wtime = 31.0});                 // hard 1.0, first iteration 30.95

@@ -148,14 +148,26 @@ void order_root_moves(SearchWorker& search, MoveList& list, const Board& board) 
     move_list_sort(list);
 }
 
+// Whether the threads of this search count the depths they search: Modern's
+// "Helper Depths", with helpers.
+bool counts_depths(const SearchWorker& worker, const SearchThreads* threads) {
+    return threads != nullptr && worker.settings.mode == PlayingMode::MODERN && worker.settings.modern.helper_depths;
+}
+bool counts_depths(const Search& search) {
+    return search.threads != nullptr && threads_searching(*search.threads) && counts_depths(search, search.threads);
+}
+
 // Iterative deepening of the main thread.
 void iterate(Search& search, const ModeSearch& mode, SearchHooks& hooks, bool several_lines) {
     int stable_iterations = 0;
     int previous_move = MOVE_NONE;
+    // Modern's helpers choose their depths by the threads on each (the main thread's included).
+    const bool counted = counts_depths(search);
     for (int depth = 1; depth <= MAX_ITERATION_DEPTH; depth++) {
         if (hooks.iteration_start != nullptr) hooks.iteration_start(hooks.context, search, depth);
         search.board = search.root_board;
         search.seldepth = 0;
+        if (counted) threads_enter_depth(*search.threads, depth);
         // The first iteration gives every root move an exact score.
         if (several_lines)
             search_lines(search, mode, depth);
@@ -163,16 +175,19 @@ void iterate(Search& search, const ModeSearch& mode, SearchHooks& hooks, bool se
             mode.root_search(search, search.root_list, search.board, -SCORE_MATE, SCORE_MATE, 1, 0, true);
         else
             mode.aspiration_search(search, search.board, search.root_list, depth);
+        if (counted) threads_leave_depth(*search.threads, depth);
         search_update_stats(search);
         if (search.abort_search) break;
         if (hooks.iteration_done != nullptr) hooks.iteration_done(hooks.context, search, depth);
         search.iteration_done = true;
+        search.completed = search.best;
         if (search.limits.depth_limited && depth >= search.limits.depth_limit) break;
         // A node limit reached within the first iteration ends the search here.
         if (search.limits.nodes_limited && search.stats.nodes >= search.limits.node_limit) break;
         stable_iterations = search.best.move == previous_move ? stable_iterations + 1 : 0;
         previous_move = search.best.move;
-        if (!may_start_iteration(search.plan, search.control.time_limited, search.stats.elapsed, stable_iterations))
+        if (!may_start_iteration(search.plan, search.control.time_limited, search.stats.elapsed, stable_iterations,
+                                 search.stack.best_move_share))
             break;
     }
 }
@@ -180,22 +195,35 @@ void iterate(Search& search, const ModeSearch& mode, SearchHooks& hooks, bool se
 // A helper's iterations. Every second helper searches
 // one ply deeper than the iteration it is on, so that the threads do not all
 // finish the same tree in the same order: the deeper ones fill the table
-// with results the others meet.
-void helper_iterate(SearchWorker& search, const ModeSearch& mode, HelperShare& share, int index, int depth_limit) {
+// with results the others meet. Under Modern's "Helper Depths" a helper
+// instead goes on from its last completed depth past every depth that half
+// the threads already search, so that the threads spread over the depths
+// whatever their number and however far each has got.
+void helper_iterate(SearchWorker& search, const ModeSearch& mode, HelperShare& share, int index, int depth_limit,
+                    SearchThreads& threads) {
     const int offset = index % 2;
     // No deeper than the search was asked to go: a line of that depth answers it.
     const int deepest = depth_limit > 0 ? depth_limit : MAX_ITERATION_DEPTH;
+    const bool by_count = counts_depths(search, &threads);
+    int done = 0;  // the deepest iteration completed
     for (int iteration = 1; iteration <= deepest; iteration++) {
         if (share.stop.load(std::memory_order_relaxed)) break;
         search.board = search.root_board;
-        const int depth = iteration == 1 ? 1 : (iteration + offset > deepest ? deepest : iteration + offset);
+        int depth = iteration == 1 ? 1 : (iteration + offset > deepest ? deepest : iteration + offset);
+        if (by_count) {
+            depth = helper_next_depth(threads, done, deepest);
+            if (depth > deepest) break;
+            threads_enter_depth(threads, depth);
+        }
         if (depth == 1)
             mode.root_search(search, search.root_list, search.board, -SCORE_MATE, SCORE_MATE, 1, 0, true);
         else
             mode.aspiration_search(search, search.board, search.root_list, depth);
+        if (by_count) threads_leave_depth(threads, depth);
         if (search.abort_search) break;
         search.iteration_done = true;
         search.completed = search.best;
+        done = depth;
         share.depth_done.store(depth, std::memory_order_relaxed);
     }
 }
@@ -208,6 +236,20 @@ void helper_iterate(SearchWorker& search, const ModeSearch& mode, HelperShare& s
 void adopt_helper_line(Search& search) {
     if (!search.abort_search || !search.limits.depth_limited || search.line_count != 1) return;
     const BestLine* line = threads_completed_line(*search.threads, search.limits.depth_limit);
+    if (line == nullptr) return;
+    search.best = *line;
+    search_update_stats(search);
+    if (search.hooks->best_line != nullptr) search.hooks->best_line(search.hooks->context, search);
+}
+
+// Modern's "Best Thread": the threads complete depths in their own order,
+// so the answer is the line of the deepest completed iteration among them
+// all (at equal depth the higher value), the main thread's unless a helper's
+// beats it. The main thread counts as its last completed iteration, its
+// line as it stands (a later partial iteration may have improved it).
+void choose_best_thread(Search& search) {
+    if (search.line_count != 1) return;
+    const BestLine* line = threads_better_line(*search.threads, search.completed.depth, search.completed.value);
     if (line == nullptr) return;
     search.best = *line;
     search_update_stats(search);
@@ -227,6 +269,9 @@ void adopt_helper_line(Search& search) {
     const ModeSearch& mode = mode_search(settings.mode);
     search.plan = time_plan(limits.clock, root.side, clock_rule(settings), settings.move_overhead_ms * SECONDS_PER_MS);
     search.control.time_limited = search.plan.from_start;
+    // Modern's "Node Time": the root's share of nodes holds for one line only.
+    search.plan.node_scaled = search.plan.scaled && settings.mode == PlayingMode::MODERN && settings.modern.node_time &&
+                              settings.multi_pv <= 1;
     search.root_board = root;
     schedule_node_limit_check(search);
 
@@ -267,10 +312,14 @@ void adopt_helper_line(Search& search) {
         threads_start(*search.threads, search.root_board, search.root_list, settings,
                       search.limits.depth_limited ? search.limits.depth_limit : 0);
 
+    search.completed = BestLine{};
     iterate(search, mode, hooks, several_lines);
     if (helped) {
         threads_stop(*search.threads);
-        adopt_helper_line(search);
+        if (settings.mode == PlayingMode::MODERN && settings.modern.best_thread)
+            choose_best_thread(search);
+        else
+            adopt_helper_line(search);
     }
     // Stopped before the root recorded any line: the first root move in its order.
     if (search.best.move == MOVE_NONE && search.root_list.count > 0) {
@@ -282,7 +331,8 @@ void adopt_helper_line(Search& search) {
 }
 
 void run_helper_search(SearchWorker& worker, const Board& root, const MoveList& root_moves,
-                       const SearchSettings& settings, int depth_limit, HelperShare& share, int index) {
+                       const SearchSettings& settings, int depth_limit, HelperShare& share, int index,
+                       SearchThreads& threads) {
     worker_reset(worker);
     worker.main = nullptr;
     worker.share = &share;
@@ -299,7 +349,7 @@ void run_helper_search(SearchWorker& worker, const Board& root, const MoveList& 
     worker.root_legal_moves = legal.count;
     worker.completed = BestLine{};
 
-    helper_iterate(worker, mode, share, index, depth_limit);
+    helper_iterate(worker, mode, share, index, depth_limit, threads);
     share.nodes.store(worker.stats.nodes, std::memory_order_relaxed);
     share.tt_used.store(worker.tt_used, std::memory_order_relaxed);
 }

@@ -9,6 +9,7 @@ struct SearchWorker;
 struct SearchHooks;
 struct SearchLimits;
 struct SearchSettings;
+struct SearchThreads;
 
 inline constexpr int MAX_ITERATION_DEPTH = 47;
 
@@ -23,6 +24,7 @@ void run_search(Search& search, const Board& root, const SearchLimits& limits, c
 // root_moves (the main thread's ordered root list), silent, until the main
 // thread's signal in share ends it or it has completed depth_limit (0: the
 // deepest iteration there is). The worker's statistics and table counts are
-// published to share.
+// published to share; threads is the pool it belongs to.
 void run_helper_search(SearchWorker& worker, const Board& root, const MoveList& root_moves,
-                       const SearchSettings& settings, int depth_limit, HelperShare& share, int index);
+                       const SearchSettings& settings, int depth_limit, HelperShare& share, int index,
+                       SearchThreads& threads);

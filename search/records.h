@@ -85,6 +85,15 @@ struct ModernFeatures {
     bool see_pruning = true;
     // Captures that cannot reach alpha skipped in quiescence.
     bool delta_pruning = true;
+    // With time_use: the soft limit scaled also by the best root move's share
+    // of the nodes. Off until its match concludes (+12.6 +/- 20.5 in 470 games).
+    bool node_time = false;
+    // Helper threads: each picks its next depth by how many threads already
+    // search it, instead of every second one a ply deeper.
+    bool helper_depths = true;
+    // The answer from the thread with the deepest completed iteration (the
+    // higher value at equal depth), not the main thread's alone.
+    bool best_thread = true;
 
     bool operator==(const ModernFeatures&) const = default;
 };

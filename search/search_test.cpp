@@ -10,6 +10,8 @@
 #include "attack/attack_info.h"
 #include "eval/evaluate.h"
 #include "movegen/perft.h"
+#include "search/bench_positions.h"
+#include "search/modern/constants.h"
 #include "search/node.h"
 #include "search/ordering.h"
 #include "search/root.h"
@@ -347,6 +349,46 @@ TEST(ModernSearch, PvTableCutoffsOverrideCompletePv) {
     EXPECT_EQ(nodes[0], nodes[1]);
     EXPECT_EQ(nodes[0], nodes[2]);
     EXPECT_NE(nodes[0], nodes[3]);
+    search_test_start();
+}
+
+// "Node Time" counts: after a search, the last iteration's node counts are
+// spread over the root moves' slots only, they add up to the iteration's
+// nodes less one root node per root search (at most the window's tries and
+// the full window), and the best move's share of them is the recorded one.
+TEST(ModernSearch, RootMoveNodesAddUpToTheIteration) {
+    search_test_start();
+    test_settings().mode = PlayingMode::MODERN;
+    constexpr int DEPTH = 6;
+    for (const char* fen : BENCH_POSITIONS) {
+        SCOPED_TRACE(fen);
+        const SearchOutcome outcome = search_position(fen, DEPTH);
+        const Search& s = test_search().search;
+        if (s.root_list.count < 2) continue;
+        const modern::Stack& stack = s.stack;
+        EXPECT_EQ(stack.nodes_depth, outcome.best_depth);
+        std::int64_t listed = 0;
+        bool in_list[modern::ROOT_MOVE_SLOTS] = {};
+        // Promotions on one square share a slot: each slot counts once.
+        for (int i = 0; i < s.root_list.count; i++) {
+            const int slot = modern::root_move_slot(s.root_list.moves[i]);
+            if (!in_list[slot]) listed += stack.root_move_nodes[slot];
+            in_list[slot] = true;
+        }
+        for (int slot = 0; slot < modern::ROOT_MOVE_SLOTS; slot++)
+            if (!in_list[slot]) {
+                EXPECT_EQ(stack.root_move_nodes[slot], 0) << slot;
+            }
+        const std::int64_t root_searches = stack.iteration_nodes - listed;
+        EXPECT_GE(root_searches, 1);
+        EXPECT_LE(root_searches, modern::WINDOW_TRIES + 1);
+        EXPECT_LE(stack.iteration_nodes, outcome.nodes);
+        EXPECT_DOUBLE_EQ(stack.best_move_share,
+                         static_cast<double>(stack.root_move_nodes[modern::root_move_slot(outcome.best_move)]) /
+                             static_cast<double>(stack.iteration_nodes));
+        EXPECT_GT(stack.best_move_share, 0.0);
+        EXPECT_LE(stack.best_move_share, 1.0);
+    }
     search_test_start();
 }
 

@@ -30,7 +30,7 @@ void helper_main(SearchThreads& threads, HelperThread& helper, std::uint64_t see
         // The job stays unchanged until every helper has reported its end.
         lock.unlock();
         run_helper_search(helper.worker, threads.root, threads.root_moves, threads.settings, threads.depth_limit,
-                          helper.share, helper.index);
+                          helper.share, helper.index, threads);
         lock.lock();
         if (--threads.running == 0) threads.idle.notify_all();
     }
@@ -102,6 +102,7 @@ void threads_start(SearchThreads& threads, const Board& root, const MoveList& ro
             helper->share.tt_used.store(0, std::memory_order_relaxed);
             helper->share.depth_done.store(0, std::memory_order_relaxed);
         }
+        for (auto& count : threads.at_depth) count.store(0, std::memory_order_relaxed);
         threads.running = static_cast<int>(threads.helpers.size());
         threads.generation++;
     }
@@ -145,4 +146,41 @@ const BestLine* threads_completed_line(const SearchThreads& threads, int depth) 
         if (deepest == nullptr || helper.worker.completed.depth > deepest->depth) deepest = &helper.worker.completed;
     }
     return deepest;
+}
+
+const BestLine* threads_better_line(const SearchThreads& threads, int depth, int value) {
+    const BestLine* better = nullptr;
+    for (int i = 0; i < threads.searching; i++) {
+        const BestLine& line = threads.helpers[i]->worker.completed;
+        if (line.move == 0 || threads.helpers[i]->share.depth_done.load(std::memory_order_relaxed) == 0) continue;
+        const int best_depth = better != nullptr ? better->depth : depth;
+        const int best_value = better != nullptr ? better->value : value;
+        if (line.depth > best_depth || (line.depth == best_depth && line.value > best_value)) better = &line;
+    }
+    return better;
+}
+
+namespace {
+
+int counted_depth(int depth) { return depth < 0 ? 0 : depth < COUNTED_DEPTHS ? depth : COUNTED_DEPTHS - 1; }
+
+}  // namespace
+
+void threads_enter_depth(SearchThreads& threads, int depth) {
+    threads.at_depth[counted_depth(depth)].fetch_add(1, std::memory_order_relaxed);
+}
+
+void threads_leave_depth(SearchThreads& threads, int depth) {
+    threads.at_depth[counted_depth(depth)].fetch_sub(1, std::memory_order_relaxed);
+}
+
+int threads_at_depth(const SearchThreads& threads, int depth) {
+    return threads.at_depth[counted_depth(depth)].load(std::memory_order_relaxed);
+}
+
+int helper_next_depth(const SearchThreads& threads, int done, int deepest) {
+    const int total = threads_total(threads);
+    int depth = done + 1;
+    while (depth > 1 && depth < deepest && CROWDED_DEPTH_FACTOR * threads_at_depth(threads, depth) >= total) depth++;
+    return depth;
 }

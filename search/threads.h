@@ -4,6 +4,7 @@
 // when the search ends; the helpers start with it and stop when it stops.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,12 @@ inline constexpr int MAX_SEARCH_THREADS = 256;
 // millisecond or so of the main thread.
 inline constexpr int HELPER_CHECK_PERIOD = 1024;
 inline constexpr const char* HELPER_THREAD_NAME = "korvel-helper";
+// Iteration depths whose searching threads are counted (Modern's "Helper
+// Depths"); deeper ones count as the last.
+inline constexpr int COUNTED_DEPTHS = 64;
+// A depth is crowded once this many times its searching threads reach the
+// thread count (2: half of them); a helper skips a crowded depth.
+inline constexpr int CROWDED_DEPTH_FACTOR = 2;
 
 struct HelperThread {
     SearchWorker worker;  // the helper's own: ordering tables, caches, boards, statistics
@@ -46,6 +53,9 @@ struct SearchThreads {
     MoveList root_moves;
     SearchSettings settings;
     int depth_limit = 0;  // the deepest iteration asked for; 0: none
+    // Threads (the main one included) searching each iteration depth now:
+    // Modern's helpers skip a depth that half the threads already search.
+    std::atomic<int> at_depth[COUNTED_DEPTHS] = {};
     // The main thread's own: helpers started for the search under way (or
     // the last one), so that its statistics include them.
     int searching = 0;
@@ -88,3 +98,18 @@ int threads_depth_done(const SearchThreads& threads);
 // Once the helpers have stopped: the line of the helper that completed the
 // deepest iteration, if that is at least depth; null otherwise.
 const BestLine* threads_completed_line(const SearchThreads& threads, int depth);
+// Once the helpers have stopped: the helper's completed line that beats a
+// line completed at depth with value (deeper, or as deep and higher; the
+// deepest and then the highest of them), or null if none does.
+const BestLine* threads_better_line(const SearchThreads& threads, int depth, int value);
+
+// A thread starts or ends its search of an iteration depth; and how many
+// threads search that depth now.
+void threads_enter_depth(SearchThreads& threads, int depth);
+void threads_leave_depth(SearchThreads& threads, int depth);
+int threads_at_depth(const SearchThreads& threads, int depth);
+// Modern's "Helper Depths": the depth a helper that has completed `done`
+// searches next: the one after it, or past it every depth that is crowded
+// (CROWDED_DEPTH_FACTOR), but never past deepest and never past depth 1
+// from nothing; deepest + 1 once deepest is done.
+int helper_next_depth(const SearchThreads& threads, int done, int deepest);

@@ -119,39 +119,47 @@ long resident_kilobytes() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// In both modes: Modern's helpers choose their own depths and its answer
+// may come from any thread.
 TEST(Threads, BestMoveAndLineAreLegalAtEveryThreadCount) {
     static Board board, line_board;
-    for (int thread_count : {2, 3, 4, 8}) {
-        ThreadedSearch& s = start(thread_count);
-        ASSERT_EQ(threads_total(s.threads), thread_count);
-        for (int i = 0; i < static_cast<int>(std::size(BENCH_POSITIONS)); i += 3) {
-            const char* fen = BENCH_POSITIONS[i];
-            SCOPED_TRACE(std::string(fen) + " threads " + std::to_string(thread_count));
-            board_from_fen(board, fen);
-            search(s, board, depth_limits(DEPTH - 1));
-            expect_all_finished(s);
-            MoveList legal;
-            gen_legal_moves(board, legal);
-            if (legal.count == 0) {
-                EXPECT_EQ(s.search.best.move, MOVE_NONE);
-                continue;
-            }
-            ASSERT_TRUE(in_list(legal, s.search.best.move)) << move_text(s.search.best.move);
-            EXPECT_EQ(s.search.best.pv[0], s.search.best.move);
-            EXPECT_EQ(s.search.best.depth, DEPTH - 1);
-            for (const auto& helper : s.threads.helpers) EXPECT_LE(helper->share.depth_done.load(), DEPTH - 1);
-            // The line is a sequence of legal moves from the root.
-            line_board = board;
-            for (int ply = 0; ply < PV_SIZE && s.search.best.pv[ply] != MOVE_NONE; ply++) {
-                const int move = s.search.best.pv[ply];
-                MoveList replies;
-                gen_legal_moves(line_board, replies);
-                ASSERT_TRUE(in_list(replies, move)) << "ply " << ply << " " << move_text(move);
-                UndoRecord undo;
-                make_move(line_board, undo, move);
+    SearchSettings modern = test_settings();
+    modern.mode = PlayingMode::MODERN;
+    for (const SearchSettings& settings : {test_settings(), modern})
+        for (int thread_count : {2, 3, 4, 8}) {
+            ThreadedSearch& s = start(thread_count);
+            ASSERT_EQ(threads_total(s.threads), thread_count);
+            for (int i = 0; i < static_cast<int>(std::size(BENCH_POSITIONS)); i += 3) {
+                const char* fen = BENCH_POSITIONS[i];
+                SCOPED_TRACE(std::string(fen) + " threads " + std::to_string(thread_count) +
+                             (settings.mode == PlayingMode::MODERN ? " modern" : " classic"));
+                board_from_fen(board, fen);
+                run_search(s.search, board, depth_limits(DEPTH - 1), settings, s.hooks);
+                // Every thread has left the depth it searched.
+                for (int depth = 0; depth < COUNTED_DEPTHS; depth++) EXPECT_EQ(threads_at_depth(s.threads, depth), 0);
+                expect_all_finished(s);
+                MoveList legal;
+                gen_legal_moves(board, legal);
+                if (legal.count == 0) {
+                    EXPECT_EQ(s.search.best.move, MOVE_NONE);
+                    continue;
+                }
+                ASSERT_TRUE(in_list(legal, s.search.best.move)) << move_text(s.search.best.move);
+                EXPECT_EQ(s.search.best.pv[0], s.search.best.move);
+                EXPECT_EQ(s.search.best.depth, DEPTH - 1);
+                for (const auto& helper : s.threads.helpers) EXPECT_LE(helper->share.depth_done.load(), DEPTH - 1);
+                // The line is a sequence of legal moves from the root.
+                line_board = board;
+                for (int ply = 0; ply < PV_SIZE && s.search.best.pv[ply] != MOVE_NONE; ply++) {
+                    const int move = s.search.best.pv[ply];
+                    MoveList replies;
+                    gen_legal_moves(line_board, replies);
+                    ASSERT_TRUE(in_list(replies, move)) << "ply " << ply << " " << move_text(move);
+                    UndoRecord undo;
+                    make_move(line_board, undo, move);
+                }
             }
         }
-    }
 }
 
 // The limits a "go" can set, and a "stop" and a "ponderhit" from the main
@@ -230,6 +238,71 @@ TEST(Threads, ADepthIsReachedOnceWhicheverThreadGetsThereFirst) {
         // A few million nodes at most: the runs that went wrong took hundreds of millions.
         EXPECT_LT(s.search.stats.all_nodes, 30'000'000);
     }
+}
+
+// Modern's "Best Thread" rule: a helper's completed line replaces the main
+// thread's when it is deeper, or as deep and higher; among several helpers
+// the deepest, then the highest, and a helper that completed nothing never.
+TEST(Threads, TheBetterLineIsTheDeepestThenTheHighest) {
+    ThreadedSearch& s = start(4);
+    struct Helper {
+        int depth_done, depth, value;
+    };
+    struct Case {
+        int main_depth, main_value;
+        Helper helpers[3];
+        int chosen;  // the helper (1 to 3) whose line wins, 0: the main thread's
+    };
+    const Case cases[] = {
+        {8, 30, {{8, 8, 10}, {7, 7, 90}, {8, 8, 30}}, 0},   // none deeper or as deep and higher
+        {8, 30, {{8, 8, 10}, {9, 9, -50}, {8, 8, 40}}, 2},  // the deeper wins whatever its value
+        {8, 30, {{8, 8, 31}, {8, 8, 45}, {8, 8, 40}}, 2},   // as deep: the highest
+        {8, 30, {{9, 9, 31}, {10, 10, -5}, {9, 9, 40}}, 2},
+        {0, 0, {{3, 3, -20}, {0, 0, 0}, {2, 2, 50}}, 1},     // the main thread completed nothing
+        {5, 0, {{0, 9, 500}, {0, 9, 500}, {0, 9, 500}}, 0},  // nothing completed: old lines do not count
+        {6, -20, {{6, 6, -19}, {6, 6, -19}, {5, 5, 100}}, 1},
+    };
+    s.threads.searching = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        for (int i = 0; i < 3; i++) {
+            HelperThread& helper = *s.threads.helpers[i];
+            helper.share.depth_done.store(c.helpers[i].depth_done);
+            helper.worker.completed = BestLine{};
+            helper.worker.completed.move = c.helpers[i].depth_done > 0 || c.helpers[i].depth > 0 ? 100 + i : 0;
+            helper.worker.completed.depth = c.helpers[i].depth;
+            helper.worker.completed.value = c.helpers[i].value;
+        }
+        const BestLine* line = threads_better_line(s.threads, c.main_depth, c.main_value);
+        if (c.chosen == 0) {
+            EXPECT_EQ(line, nullptr);
+        } else {
+            EXPECT_EQ(line, &s.threads.helpers[c.chosen - 1]->worker.completed);
+        }
+    }
+    for (auto& helper : s.threads.helpers) helper->share.depth_done.store(0);
+}
+
+// Modern's "Helper Depths" at 4 threads: a depth that 2 threads search is
+// crowded and skipped, one that 1 searches is not; the first iteration and
+// the deepest are never skipped, and nothing follows the deepest.
+TEST(Threads, AHelperSkipsTheDepthsHalfTheThreadsSearch) {
+    ThreadedSearch& s = start(4);
+    struct Case {
+        int at_depth[8];  // threads searching depths 0 to 7
+        int done, deepest, next;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0, 0, 0, 0, 0}, 0, 7, 1}, {{0, 4, 0, 0, 0, 0, 0, 0}, 0, 7, 1}, {{0, 0, 0, 0, 0, 1, 0, 0}, 4, 7, 5},
+        {{0, 0, 0, 0, 0, 2, 0, 0}, 4, 7, 6}, {{0, 0, 0, 0, 0, 2, 3, 0}, 4, 7, 7}, {{0, 0, 0, 0, 0, 2, 3, 4}, 4, 7, 7},
+        {{0, 0, 0, 0, 0, 2, 1, 0}, 4, 7, 6}, {{0, 0, 0, 0, 0, 0, 0, 0}, 7, 7, 8}, {{0, 0, 3, 0, 0, 0, 0, 0}, 1, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        for (int depth = 0; depth < 8; depth++) s.threads.at_depth[depth].store(c.at_depth[depth]);
+        EXPECT_EQ(helper_next_depth(s.threads, c.done, c.deepest), c.next);
+    }
+    for (auto& count : s.threads.at_depth) count.store(0);
 }
 
 // One thread after a search with more, the table cleared: the search of one

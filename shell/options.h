@@ -60,6 +60,9 @@ enum class OptionId {
     MODERN_IMPROVING,
     MODERN_SEE_PRUNING,
     MODERN_DELTA_PRUNING,
+    MODERN_NODE_TIME,
+    MODERN_HELPER_DEPTHS,
+    MODERN_BEST_THREAD,
 };
 
 bool text_equal_nocase(const char* a, const char* b);
@@ -375,6 +378,33 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
      {},
      false,
      [](SearchSettings& s, const OptionReading& v) { s.modern.delta_pruning = v.check; }},
+    {OptionId::MODERN_NODE_TIME,
+     "Modern Node Time",
+     OptionType::CHECK,
+     "false",
+     0,
+     0,
+     {},
+     false,
+     [](SearchSettings& s, const OptionReading& v) { s.modern.node_time = v.check; }},
+    {OptionId::MODERN_HELPER_DEPTHS,
+     "Modern Helper Depths",
+     OptionType::CHECK,
+     "true",
+     0,
+     0,
+     {},
+     false,
+     [](SearchSettings& s, const OptionReading& v) { s.modern.helper_depths = v.check; }},
+    {OptionId::MODERN_BEST_THREAD,
+     "Modern Best Thread",
+     OptionType::CHECK,
+     "true",
+     0,
+     0,
+     {},
+     false,
+     [](SearchSettings& s, const OptionReading& v) { s.modern.best_thread = v.check; }},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 

@@ -328,6 +328,9 @@ TEST_F(Options, PlayingModeAndModernSwitches) {
         {"Modern Improving", &ModernFeatures::improving},
         {"Modern SEE Pruning", &ModernFeatures::see_pruning},
         {"Modern Delta Pruning", &ModernFeatures::delta_pruning},
+        {"Modern Node Time", &ModernFeatures::node_time},
+        {"Modern Helper Depths", &ModernFeatures::helper_depths},
+        {"Modern Best Thread", &ModernFeatures::best_thread},
     };
     for (const Switch& sw : switches) {
         const OptionSpec* spec = option_spec(sw.name);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/board.h"
@@ -192,6 +193,57 @@ TEST(ThreadsProtocol, ModernNetworkSearchesAtSeveralThreads) {
             s.search("go depth " + std::to_string(DEPTH + 1));
             ASSERT_TRUE(s.ok);
             EXPECT_TRUE(legal_in(position, last_bestmove_word(s.lines)));
+        }
+    }
+}
+
+namespace {
+
+// The first move of the last line reported with a "pv", or "".
+std::string last_pv_move(const std::vector<std::string>& lines) {
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        if (!starts_with(*it, "info")) continue;
+        const std::vector<std::string> w = words(*it);
+        for (std::size_t i = 0; i + 1 < w.size(); i++)
+            if (w[i] == "pv") return w[i + 1];
+    }
+    return "";
+}
+
+}  // namespace
+
+// Modern's answer may come from any thread: whichever thread it is, the
+// last line reported before "bestmove" is that answer's, on every way a
+// search ends.
+TEST(ThreadsProtocol, ModernReportsTheLineOfTheMoveItPlays) {
+    const std::vector<std::pair<std::string, const char*>> cases = {
+        {"go depth " + std::to_string(DEPTH + 2), nullptr},
+        {"go movetime 300", nullptr},
+        {"go wtime 3000 btime 3000 winc 30 binc 30", nullptr},
+        {"go infinite", "stop"},
+    };
+    for (const int threads : {2, many_threads()}) {
+        Session s;
+        s.send("setoption name Playing Mode value Modern");
+        s.send("setoption name Threads value " + std::to_string(threads));
+        for (const char* position : {POSITION, OTHER_POSITION}) {
+            for (const auto& [go, ending] : cases) {
+                SCOPED_TRACE(go + " threads " + std::to_string(threads) + " " + position);
+                s.send(position);
+                s.lines.clear();
+                if (ending != nullptr) {
+                    s.send(go);
+                    engine_idle(s.engine, 300);
+                    s.send(ending);
+                    s.ok = s.ok && engine_read_until(s.engine, "bestmove", ANSWER_TIMEOUT_MS, &s.lines);
+                } else {
+                    s.search(go);
+                }
+                ASSERT_TRUE(s.ok);
+                const std::string best = last_bestmove_word(s.lines);
+                EXPECT_TRUE(legal_in(position, best)) << best;
+                EXPECT_EQ(last_pv_move(s.lines), best);
+            }
         }
     }
 }

@@ -122,5 +122,10 @@ inline constexpr double CLOCK_LAST_MOVE_SHARE = 0.6;  // when this move is the l
 inline constexpr int STABLE_ITERATIONS = 4;
 inline constexpr double UNSETTLED_SCALE = 1.4;
 inline constexpr double SETTLED_SCALE = 0.55;
+// "Node Time": the soft limit also times BASE - SLOPE * share, the share of
+// the last completed iteration's nodes that its best move took (from 1.6
+// when it took none to 0.4 when it took all; 1 at half).
+inline constexpr double NODE_SHARE_SCALE_BASE = 1.6;
+inline constexpr double NODE_SHARE_SCALE_SLOPE = 1.2;
 
 }  // namespace modern

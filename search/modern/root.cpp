@@ -19,6 +19,14 @@ int root_search(SearchWorker& s, MoveList& list, Board& board, int alpha, int be
                 bool all_exact) {
     // Count the node; every move starts unscored.
     count_node(s);
+    const std::int64_t nodes_before = s.stats.nodes;
+    Stack& stack = s.stack;
+    if (stack.nodes_depth != depth) {
+        // A new iteration; the search's start cleared every other slot.
+        for (int i = 0; i < list.count; i++) stack.root_move_nodes[root_move_slot(list.moves[i])] = 0;
+        stack.iteration_nodes = 0;
+        stack.nodes_depth = depth;
+    }
     for (int i = 0; i < list.count; i++) list.scores[i] = SCORE_NONE;
     int best = SCORE_NONE;
     const int old_alpha = alpha;
@@ -42,6 +50,7 @@ int root_search(SearchWorker& s, MoveList& list, Board& board, int alpha, int be
         UndoRecord undo;
         make_move(board, undo, m);
         note_move(s, board, m, undo, height + 1);
+        const std::int64_t move_nodes_before = s.stats.nodes;
         int v;
         if (all_exact || best == SCORE_NONE) {
             v = -alpha_beta_search(s, board, -beta, -alpha, d, height + 1, child_pv, NODE_PV);
@@ -53,6 +62,7 @@ int root_search(SearchWorker& s, MoveList& list, Board& board, int alpha, int be
             }
         }
         unmake_move(board, m, undo);
+        stack.root_move_nodes[root_move_slot(m)] += s.stats.nodes - move_nodes_before;
         // An abandoned iteration keeps the line recorded so far.
         if (s.abort_search) return best;
 
@@ -78,6 +88,9 @@ int root_search(SearchWorker& s, MoveList& list, Board& board, int alpha, int be
     // Best first for the next iteration; the sort is stable, so equal scores
     // keep their previous relative order.
     move_list_sort(list);
+    stack.iteration_nodes += s.stats.nodes - nodes_before + 1;
+    stack.best_move_share = static_cast<double>(stack.root_move_nodes[root_move_slot(line.move)]) /
+                            static_cast<double>(stack.iteration_nodes);
     return best;
 }
 

@@ -417,6 +417,10 @@ store:
 
 void stack_clear(Stack& stack) {
     for (Ply& ply : stack.plies) ply = Ply{SCORE_NONE, MOVE_NONE, MOVE_NONE, {MOVE_NONE, MOVE_NONE}};
+    for (std::int64_t& nodes : stack.root_move_nodes) nodes = 0;
+    stack.iteration_nodes = 0;
+    stack.nodes_depth = 0;
+    stack.best_move_share = 0.0;
 }
 
 void prepare(SearchWorker& s) {
