@@ -16,6 +16,7 @@
 #include "eval/nnue/accumulator.h"
 #include "movegen/move_list.h"
 #include "search/clock.h"
+#include "search/modern/history.h"
 #include "search/modern/stack.h"
 #include "search/ordering.h"
 #include "search/pv.h"
@@ -79,6 +80,12 @@ struct ModernFeatures {
     // With evaluation on: the network instead of the hand-written evaluate_modern.
     bool network_evaluation = true;
     bool time_use = true;  // Modern's clock rule (search/clock.h)
+    // Quiet moves ordered by butterfly and continuation histories (gravity updates).
+    bool continuation_history = true;
+    // Captures ordered by victim and capture history, losing ones after the quiet moves.
+    bool capture_history = true;
+    // Late-move reductions by the move's history (with continuation_history) and more at expected cut nodes.
+    bool history_reductions = true;
 
     bool operator==(const ModernFeatures&) const = default;
 };
@@ -245,7 +252,8 @@ struct SearchWorker {
     // not use one; set by the mode's prepare) and the sums along the path.
     const network::Network* network;
     network::AccumulatorStack accumulators;
-    modern::Stack stack;  // Modern's search stack, cleared at the start of each search
+    modern::Stack stack;      // Modern's search stack, cleared at the start of each search
+    modern::History history;  // Modern's history tables, cleared at the start of each search
 
     // The position as it was when the search started; every iteration starts
     // from a fresh copy of it on the search board.

@@ -57,6 +57,9 @@ enum class OptionId {
     UCI_LIMIT_STRENGTH,
     UCI_ELO,
     STRENGTH_SEED,
+    MODERN_CONTINUATION_HISTORY,
+    MODERN_CAPTURE_HISTORY,
+    MODERN_HISTORY_REDUCTIONS,
 };
 
 bool text_equal_nocase(const char* a, const char* b);
@@ -345,6 +348,33 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
     // The limited play's random choice: 0 draws anew on every move; another
     // value repeats each position's choice (for tests).
     {OptionId::STRENGTH_SEED, "Strength Seed", OptionType::SPIN, "0", 0, 2147483647, {}, false},
+    {OptionId::MODERN_CONTINUATION_HISTORY,
+     "Modern Continuation History",
+     OptionType::CHECK,
+     "true",
+     0,
+     0,
+     {},
+     false,
+     [](SearchSettings& s, const OptionReading& v) { s.modern.continuation_history = v.check; }},
+    {OptionId::MODERN_CAPTURE_HISTORY,
+     "Modern Capture History",
+     OptionType::CHECK,
+     "true",
+     0,
+     0,
+     {},
+     false,
+     [](SearchSettings& s, const OptionReading& v) { s.modern.capture_history = v.check; }},
+    {OptionId::MODERN_HISTORY_REDUCTIONS,
+     "Modern History Reductions",
+     OptionType::CHECK,
+     "true",
+     0,
+     0,
+     {},
+     false,
+     [](SearchSettings& s, const OptionReading& v) { s.modern.history_reductions = v.check; }},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 

@@ -17,6 +17,8 @@
 #include "search/best_child.h"
 #include "search/modern/constants.h"
 #include "search/modern/eval.h"
+#include "search/modern/history.h"
+#include "search/modern/order.h"
 #include "search/modern/stack.h"
 #include "search/node.h"
 #include "search/ordering.h"
@@ -105,10 +107,19 @@ int null_reduction(const SearchWorker& s, int static_value, int beta, int depth)
 
 // The late-move reduction of a reducible quiet move searched at child depth
 // d: by depth and move number, one less at PV nodes, never to the horizon.
-[[gnu::always_inline]] inline int late_move_reduction(int depth, int moves_searched, int node_kind, int d) {
+// With history reductions: less for a move with good history, more for bad,
+// and one more at an expected cut node (NODE_SCOUT, +1: the scout child of
+// a PV node and every second node below it), whose many moves after the
+// first rarely matter.
+[[gnu::always_inline]] inline int late_move_reduction(const ModernFeatures& features, int depth, int moves_searched,
+                                                      int node_kind, int d, int history) {
     const int index = moves_searched < LMR_TABLE_SIZE ? moves_searched : LMR_TABLE_SIZE - 1;
     int r = LMR_TABLE.r[depth < LMR_TABLE_SIZE ? depth : LMR_TABLE_SIZE - 1][index];
     if (node_kind == NODE_PV) r--;
+    if (features.history_reductions) {
+        if (node_kind == NODE_SCOUT) r += CUT_NODE_REDUCTION;
+        r -= history / HISTORY_REDUCTION_DIVISOR;
+    }
     if (r > d - 1) r = d - 1;
     if (r < 0) r = 0;
     return r;
@@ -149,13 +160,14 @@ int verification_search(SearchWorker& s, Board& board, int alpha, int beta, int 
 
     MoveList list;
     gen_pseudo_legal(board, list);
-    score_moves_with_killers(s.ordering, list, board, hash_move, ply.killers);
+    order_moves(s, order_context(s, height, true), list, board, hash_move, ply.killers);
 
     // Every move with the full window; no scout searches.
     Move child_pv[PV_SIZE];
     for (int m = move_list_pick_best(list); m != MOVE_NONE; m = move_list_pick_best(list)) {
         if (!pseudo_move_legal(board, m, info)) continue;
         const int d = child_depth(s.settings, m, board, depth, false, false);
+        ply.continuation = continuation_index(board, m);
         UndoRecord undo;
         make_move(board, undo, m);
         note_move(s, board, m, undo, height + 1);
@@ -186,6 +198,7 @@ enum class NullStep { NONE, VERIFIED, CUT, ABORT };
     make_null_move(board, undo);
     note_null_move(s, height + 1);
     s.stack.plies[height].move = MOVE_NONE;
+    s.stack.plies[height].continuation = CONTINUATION_NONE;
     const int v =
         d > 0 ? -alpha_beta_search(s, board, -beta, -beta + 1, d, height + 1, child_pv, -NODE_SCOUT)
               : -quiescence_search(s, board, -beta, -beta + 1, height + 1, child_pv, s.settings.checks_below_null);
@@ -289,6 +302,9 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
     int quiets_seen = 0;
     int quiets_kept = 0;
     Move quiets_tried[QUIETS_KEPT];
+    int captures_kept = 0;
+    Move captures_tried[CAPTURES_KEPT];
+    const OrderContext order = order_context(s, height, true);
 
     // Enhanced transposition cut-off: the children's table entries, in list order.
     if (depth >= ETC_DEPTH) {
@@ -321,7 +337,7 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
     // with the full window when they land inside it. Elsewhere than at full
     // nodes the list is pseudo-legal and each move is tested when it is picked.
     if (!in_check && !full_node) gen_pseudo_legal(board, list);
-    score_moves_with_killers(s.ordering, list, board, hash_move, ply.killers);
+    order_moves(s, order, list, board, hash_move, ply.killers);
     for (int m = move_list_pick_best(list); m != MOVE_NONE; m = move_list_pick_best(list)) {
         if (!list_is_legal && !pseudo_move_legal(board, m, info)) continue;
         // Quiet moves that are neither the table's move, a killer nor a
@@ -338,6 +354,11 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
             reducible = plain && features.late_move_reductions && depth >= LMR_MIN_DEPTH;
         }
         const int d = child_depth(s.settings, m, board, depth, in_check, single_reply);
+        const int history = reducible && features.history_reductions && features.continuation_history
+                                ? quiet_history(s.history, order, board, m)
+                                : 0;
+        const bool capture = !quiet && (move_is_en_passant(m) || board.squares[move_to_square(m)] != EMPTY);
+        ply.continuation = continuation_index(board, m);
         make_move(board, undo, m);
         note_move(s, board, m, undo, height + 1);
         ply.move = static_cast<Move>(m);
@@ -348,7 +369,7 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
             v = -child_search(s, board, -beta, -alpha, d, height + 1, child_pv, -node_kind);
         } else {
             const int scout_kind = node_kind == NODE_PV ? NODE_SCOUT : -node_kind;
-            const int r = reducible ? late_move_reduction(depth, moves_searched, node_kind, d) : 0;
+            const int r = reducible ? late_move_reduction(features, depth, moves_searched, node_kind, d, history) : 0;
             v = -child_search(s, board, -alpha - 1, -alpha, d - r, height + 1, child_pv, scout_kind);
             if (r > 0 && !s.abort_search && v > alpha)
                 v = -child_search(s, board, -alpha - 1, -alpha, d, height + 1, child_pv, scout_kind);
@@ -360,11 +381,12 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
         moves_searched++;
         if (better_child(v, m, child_pv, best, alpha, beta, best_move, pv)) {
             // The quiet moves tried before the one that cut off learn that they did not.
-            if (features.history_malus && quiet)
+            if (features.history_malus && quiet && !features.continuation_history)
                 for (int i = 0; i < quiets_kept; i++) record_bad_quiet(s.ordering, quiets_tried[i], board, depth);
             break;
         }
         if (quiet && quiets_kept < QUIETS_KEPT) quiets_tried[quiets_kept++] = static_cast<Move>(m);
+        if (capture && captures_kept < CAPTURES_KEPT) captures_tried[captures_kept++] = static_cast<Move>(m);
     }
 
     // Every pseudo-legal move was illegal: stalemate.
@@ -372,7 +394,22 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
 
 record:
     // The quiet move that proved best teaches the killers and the history.
-    if (best_move != MOVE_NONE) record_good_move_with_killers(s.ordering, ply.killers, best_move, board, depth);
+    if (best_move != MOVE_NONE) {
+        if (!features.continuation_history) {
+            record_good_move_with_killers(s.ordering, ply.killers, best_move, board, depth);
+        } else if (move_is_quiet(board, best_move)) {
+            // Modern's own tables instead: the quiet moves searched before it lose what it gains.
+            if (ply.killers[0] != best_move) {
+                ply.killers[1] = ply.killers[0];
+                ply.killers[0] = static_cast<Move>(best_move);
+            }
+            record_quiet_histories(s.history, order, board, best_move, quiets_tried, quiets_kept, depth);
+        }
+        // A capture that proved best: the captures searched before it lose what it gains.
+        if (features.capture_history && !move_is_quiet(board, best_move) &&
+            (move_is_en_passant(best_move) || board.squares[move_to_square(best_move)] != EMPTY))
+            record_capture_histories(s.history, board, best_move, captures_tried, captures_kept, depth);
+    }
 
 store:
     // Fail low gives an upper bound, fail high a lower bound.
@@ -384,12 +421,13 @@ store:
 }
 
 void stack_clear(Stack& stack) {
-    for (Ply& ply : stack.plies) ply = Ply{SCORE_NONE, MOVE_NONE, MOVE_NONE, {MOVE_NONE, MOVE_NONE}};
+    for (Ply& ply : stack.plies) ply = Ply{SCORE_NONE, MOVE_NONE, MOVE_NONE, {MOVE_NONE, MOVE_NONE}, CONTINUATION_NONE};
 }
 
 void prepare(SearchWorker& s) {
     s.network = search_network(s.settings);
     stack_clear(s.stack);
+    history_clear(s.history);
 }
 
 }  // namespace modern
