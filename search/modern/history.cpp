@@ -16,6 +16,13 @@ namespace modern {
 
 namespace {
 
+// The shared order's scores (search/ordering.cpp) where the histories do not
+// order: a test holds the two orders equal with empty tables.
+constexpr int SHARED_EN_PASSANT = 5;
+constexpr int SHARED_VICTIM_WEIGHT = 6;
+constexpr int SHARED_CAPTURE_BASE = 5;
+constexpr int SHARED_PROMOTION_BASE = -5;
+
 int mover_index(const Board& board, int move) {
     const int mover = PIECE_TO_INDEX[board.squares[move_from_square(move)]];
     KORVEL_INVARIANT(mover >= 0 && mover < 12);
@@ -28,17 +35,14 @@ int victim_kind(const Board& board, int move) {
     return PIECE_TO_INDEX[board.squares[move_to_square(move)]] >> 1;
 }
 
-bool is_capture(const Board& board, int move) {
-    return move_is_en_passant(move) || board.squares[move_to_square(move)] != EMPTY;
-}
-
 std::int16_t& capture_entry(History& history, const Board& board, int move) {
     return history.capture[mover_index(board, move)][move_to(move)][victim_kind(board, move)];
 }
 
-int capture_score(const History& history, const Board& board, int move, bool split_losing) {
-    const int victim_value = EXCHANGE_VALUE[2 * victim_kind(board, move)];
-    const int entry = history.capture[mover_index(board, move)][move_to(move)][victim_kind(board, move)];
+// A capture's order: mover and victim kind given (en passant takes a pawn).
+int capture_score(const History& history, const Board& board, int move, int mover, int kind, bool split_losing) {
+    const int victim_value = EXCHANGE_VALUE[2 * kind];
+    const int entry = history.capture[mover][move_to(move)][kind];
     if (split_losing && !capture_is_good(move, board) && static_exchange(board, move) < 0)
         return LOSING_CAPTURE_BASE + victim_value + entry / LOSING_CAPTURE_HISTORY_DIVISOR;
     return GOOD_CAPTURE_BASE + CAPTURE_VICTIM_FACTOR * victim_value + entry / GOOD_CAPTURE_HISTORY_DIVISOR;
@@ -66,21 +70,42 @@ int quiet_history(const History& history, const OrderContext& context, const Boa
 void score_moves_modern(const History& history, const OrderContext& context, MoveList& list, const Board& board,
                         int hash_move, const Move (&killers)[2], const OrderingTables& ordering) {
     if (list.count <= 1) return;
-    // The shared order first; then the quiet moves and captures that the
-    // histories order instead.
-    score_moves_with_killers(ordering, list, board, hash_move, killers);
+    const PieceToTable& previous = history.continuation[context.previous];
+    const PieceToTable& earlier = history.continuation[context.earlier];
     const int count = list.count;
     for (int i = 0; i < count; i++) {
         const int m = list.moves[i];
-        if (m == hash_move) continue;
-        if ((m & MOVE_PROMOTION) == 0 && board.squares[move_to_square(m)] == EMPTY) {
-            if (m == killers[0] || m == killers[1]) continue;
-            const int h = context.continuation ? quiet_history(history, context, board, m)
-                                               : ordering.history[mover_index(board, m)][move_to(m)];
-            list.scores[i] = static_cast<std::int16_t>(QUIET_ORDER_CENTRE + h / QUIET_ORDER_DIVISOR);
-        } else if (context.capture && is_capture(board, m)) {
-            list.scores[i] = static_cast<std::int16_t>(capture_score(history, board, m, context.split_losing_captures));
+        int score;
+        const int victim = board.squares[move_to_square(m)];
+        const int mover = mover_index(board, m);
+        const int to = move_to(m);
+        if (m == hash_move) {
+            score = ORDER_HASH_MOVE;
+        } else if ((m & MOVE_PROMOTION) == 0 && victim == EMPTY) {
+            if (m == killers[0]) {
+                score = ORDER_KILLER_1;
+            } else if (m == killers[1]) {
+                score = ORDER_KILLER_2;
+            } else {
+                const int h = context.continuation
+                                  ? history.butterfly[mover][to] + previous[mover][to] + earlier[mover][to]
+                                  : ordering.history[mover][to];
+                score = QUIET_ORDER_CENTRE + h / QUIET_ORDER_DIVISOR;
+            }
+        } else if (context.capture && (victim != EMPTY || move_is_en_passant(m))) {
+            score = capture_score(history, board, m, mover, victim == EMPTY ? 0 : PIECE_TO_INDEX[victim] >> 1,
+                                  context.split_losing_captures);
+        } else {
+            // The shared order's captures (most valuable victim, then least
+            // valuable attacker), en passant and promotions.
+            if (move_is_en_passant(m))
+                score = SHARED_EN_PASSANT;
+            else if (victim != EMPTY)
+                score = SHARED_VICTIM_WEIGHT * (PIECE_TO_INDEX[victim] >> 1) - (mover >> 1) + SHARED_CAPTURE_BASE;
+            else
+                score = (PIECE_TO_INDEX[promotion_piece(m, board)] >> 1) + SHARED_PROMOTION_BASE;
         }
+        list.scores[i] = static_cast<std::int16_t>(score);
     }
 }
 
