@@ -93,7 +93,7 @@ static_assert(GOOD_CAPTURE_BASE - HISTORY_MAX / GOOD_CAPTURE_HISTORY_DIVISOR > 0
 // History reductions: a late move's reduction falls by one ply per this much
 // quiet history (butterfly plus both continuations, each within
 // +-HISTORY_MAX) and rises by this at expected cut nodes.
-inline constexpr int HISTORY_REDUCTION_DIVISOR = 8192;
+inline constexpr int HISTORY_REDUCTION_DIVISOR = 16384;
 inline constexpr int CUT_NODE_REDUCTION = 1;
 
 // History pruning: up to this depth, a plain quiet move whose two
