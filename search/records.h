@@ -86,8 +86,6 @@ struct ModernFeatures {
     bool capture_history = true;
     // Late-move reductions by the move's history (with continuation_history) and more at expected cut nodes.
     bool history_reductions = true;
-    // With continuation_history: quiet moves with very bad continuation history skipped near the leaves.
-    bool history_pruning = true;
 
     bool operator==(const ModernFeatures&) const = default;
 };

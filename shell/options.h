@@ -60,7 +60,6 @@ enum class OptionId {
     MODERN_CONTINUATION_HISTORY,
     MODERN_CAPTURE_HISTORY,
     MODERN_HISTORY_REDUCTIONS,
-    MODERN_HISTORY_PRUNING,
 };
 
 bool text_equal_nocase(const char* a, const char* b);
@@ -376,15 +375,6 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
      {},
      false,
      [](SearchSettings& s, const OptionReading& v) { s.modern.history_reductions = v.check; }},
-    {OptionId::MODERN_HISTORY_PRUNING,
-     "Modern History Pruning",
-     OptionType::CHECK,
-     "true",
-     0,
-     0,
-     {},
-     false,
-     [](SearchSettings& s, const OptionReading& v) { s.modern.history_pruning = v.check; }},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 

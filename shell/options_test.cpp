@@ -328,7 +328,6 @@ TEST_F(Options, PlayingModeAndModernSwitches) {
         {"Modern Continuation History", &ModernFeatures::continuation_history},
         {"Modern Capture History", &ModernFeatures::capture_history},
         {"Modern History Reductions", &ModernFeatures::history_reductions},
-        {"Modern History Pruning", &ModernFeatures::history_pruning},
     };
     for (const Switch& sw : switches) {
         const OptionSpec* spec = option_spec(sw.name);

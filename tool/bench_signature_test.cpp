@@ -81,7 +81,7 @@ TEST(BenchSignature, ModernTotalNodesMatchTheirRecordedSignature) { check_signat
 // match against it measures that feature alone.
 constexpr long long EARLIER_MODERN_SIGNATURE = 464717;
 const std::vector<std::string> LATER_MODERN_FEATURES = {"Modern Continuation History", "Modern Capture History",
-                                                        "Modern History Reductions", "Modern History Pruning"};
+                                                        "Modern History Reductions"};
 
 TEST(BenchSignature, ModernWithItsLaterFeaturesOffSearchesTheEarlierTree) {
     std::string command = std::string(KORVEL_TOOL_BINARY) + " bench modern";

@@ -96,11 +96,6 @@ static_assert(GOOD_CAPTURE_BASE - HISTORY_MAX / GOOD_CAPTURE_HISTORY_DIVISOR > 0
 inline constexpr int HISTORY_REDUCTION_DIVISOR = 16384;
 inline constexpr int CUT_NODE_REDUCTION = 1;
 
-// History pruning: up to this depth, a plain quiet move whose two
-// continuation histories sum below -HISTORY_PRUNING_MARGIN per ply is skipped.
-inline constexpr int HISTORY_PRUNING_DEPTH = 3;
-inline constexpr int HISTORY_PRUNING_MARGIN = 2000;
-
 // Captures remembered per node for the capture history's malus.
 inline constexpr int CAPTURES_KEPT = 32;
 

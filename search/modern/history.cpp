@@ -67,12 +67,6 @@ int quiet_history(const History& history, const OrderContext& context, const Boa
            history.continuation[context.earlier][mover][to];
 }
 
-int continuation_history(const History& history, const OrderContext& context, const Board& board, int move) {
-    const int mover = mover_index(board, move);
-    const int to = move_to(move);
-    return history.continuation[context.previous][mover][to] + history.continuation[context.earlier][mover][to];
-}
-
 void score_moves_modern(const History& history, const OrderContext& context, MoveList& list, const Board& board,
                         int hash_move, const Move (&killers)[2], const OrderingTables& ordering) {
     if (list.count <= 1) return;

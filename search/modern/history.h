@@ -55,9 +55,6 @@ struct OrderContext {
 // continuation histories.
 int quiet_history(const History& history, const OrderContext& context, const Board& board, int move);
 
-// The two continuation histories alone.
-int continuation_history(const History& history, const OrderContext& context, const Board& board, int move);
-
 // Scores a list as score_moves_with_killers does, with the quiet moves by
 // quiet_history (context.continuation) and the captures by victim and
 // capture history, losing ones after the quiets (context.capture).

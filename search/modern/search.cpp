@@ -351,12 +351,6 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
             if (plain && node_kind != NODE_PV && best != SCORE_NONE && best > -SCORE_MATE_LIMIT &&
                 quiet_move_pruned(features, depth, quiets_seen, static_value, alpha))
                 continue;
-            // Near the leaves, a quiet move that has failed often after these
-            // two moves is not worth a search.
-            if (plain && node_kind != NODE_PV && best != SCORE_NONE && best > -SCORE_MATE_LIMIT &&
-                features.history_pruning && features.continuation_history && depth <= HISTORY_PRUNING_DEPTH &&
-                continuation_history(s.history, order, board, m) < -HISTORY_PRUNING_MARGIN * depth)
-                continue;
             reducible = plain && features.late_move_reductions && depth >= LMR_MIN_DEPTH;
         }
         const int d = child_depth(s.settings, m, board, depth, in_check, single_reply);
