@@ -92,9 +92,8 @@ static_assert(GOOD_CAPTURE_BASE - HISTORY_MAX / GOOD_CAPTURE_HISTORY_DIVISOR > 0
 
 // History reductions: a late move's reduction falls by one ply per this much
 // quiet history (butterfly plus both continuations, each within
-// +-HISTORY_MAX) and rises by this at expected cut nodes.
+// +-HISTORY_MAX), and rises as much for bad history.
 inline constexpr int HISTORY_REDUCTION_DIVISOR = 16384;
-inline constexpr int CUT_NODE_REDUCTION = 1;
 
 // Captures remembered per node for the capture history's malus.
 inline constexpr int CAPTURES_KEPT = 32;

@@ -107,19 +107,13 @@ int null_reduction(const SearchWorker& s, int static_value, int beta, int depth)
 
 // The late-move reduction of a reducible quiet move searched at child depth
 // d: by depth and move number, one less at PV nodes, never to the horizon.
-// With history reductions: less for a move with good history, more for bad,
-// and one more at an expected cut node (NODE_SCOUT, +1: the scout child of
-// a PV node and every second node below it), whose many moves after the
-// first rarely matter.
+// With history reductions: less for a move with good history, more for bad.
 [[gnu::always_inline]] inline int late_move_reduction(const ModernFeatures& features, int depth, int moves_searched,
                                                       int node_kind, int d, int history) {
     const int index = moves_searched < LMR_TABLE_SIZE ? moves_searched : LMR_TABLE_SIZE - 1;
     int r = LMR_TABLE.r[depth < LMR_TABLE_SIZE ? depth : LMR_TABLE_SIZE - 1][index];
     if (node_kind == NODE_PV) r--;
-    if (features.history_reductions) {
-        if (node_kind == NODE_SCOUT) r += CUT_NODE_REDUCTION;
-        r -= history / HISTORY_REDUCTION_DIVISOR;
-    }
+    if (features.history_reductions) r -= history / HISTORY_REDUCTION_DIVISOR;
     if (r > d - 1) r = d - 1;
     if (r < 0) r = 0;
     return r;
