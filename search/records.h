@@ -84,8 +84,6 @@ struct ModernFeatures {
     bool continuation_history = true;
     // Captures ordered by victim and capture history, losing ones after the quiet moves.
     bool capture_history = true;
-    // Late-move reductions by the move's history (with continuation_history).
-    bool history_reductions = true;
 
     bool operator==(const ModernFeatures&) const = default;
 };

@@ -59,7 +59,6 @@ enum class OptionId {
     STRENGTH_SEED,
     MODERN_CONTINUATION_HISTORY,
     MODERN_CAPTURE_HISTORY,
-    MODERN_HISTORY_REDUCTIONS,
 };
 
 bool text_equal_nocase(const char* a, const char* b);
@@ -366,15 +365,6 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
      {},
      false,
      [](SearchSettings& s, const OptionReading& v) { s.modern.capture_history = v.check; }},
-    {OptionId::MODERN_HISTORY_REDUCTIONS,
-     "Modern History Reductions",
-     OptionType::CHECK,
-     "true",
-     0,
-     0,
-     {},
-     false,
-     [](SearchSettings& s, const OptionReading& v) { s.modern.history_reductions = v.check; }},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 

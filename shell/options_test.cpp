@@ -327,7 +327,6 @@ TEST_F(Options, PlayingModeAndModernSwitches) {
         {"Modern Time Use", &ModernFeatures::time_use},
         {"Modern Continuation History", &ModernFeatures::continuation_history},
         {"Modern Capture History", &ModernFeatures::capture_history},
-        {"Modern History Reductions", &ModernFeatures::history_reductions},
     };
     for (const Switch& sw : switches) {
         const OptionSpec* spec = option_spec(sw.name);

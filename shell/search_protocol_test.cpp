@@ -1028,8 +1028,7 @@ TEST(SearchProtocol, ClassicModeLeavesTheTranscriptUnchanged) {
          "setoption name Modern Internal Iterative Reduction value false",
          "setoption name Modern History Malus value false", "setoption name Modern PV Table Cutoffs value false",
          "setoption name Modern Aspiration value false", "setoption name Modern Evaluation value false",
-         "setoption name Modern Continuation History value false", "setoption name Modern Capture History value false",
-         "setoption name Modern History Reductions value false"},
+         "setoption name Modern Continuation History value false", "setoption name Modern Capture History value false"},
     };
     std::vector<std::string> expected;
     for (const std::vector<std::string>& setup : setups) {

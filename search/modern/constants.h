@@ -90,11 +90,6 @@ static_assert(GOOD_CAPTURE_BASE + CAPTURE_VICTIM_FACTOR * ORDER_VICTIM_MAX +
 static_assert(GOOD_CAPTURE_BASE - HISTORY_MAX / GOOD_CAPTURE_HISTORY_DIVISOR > 0,
               "winning captures stay above promotions and killers");
 
-// History reductions: a late move's reduction falls by one ply per this much
-// quiet history (butterfly plus both continuations, each within
-// +-HISTORY_MAX), and rises as much for bad history.
-inline constexpr int HISTORY_REDUCTION_DIVISOR = 16384;
-
 // Captures remembered per node for the capture history's malus.
 inline constexpr int CAPTURES_KEPT = 32;
 

@@ -107,13 +107,10 @@ int null_reduction(const SearchWorker& s, int static_value, int beta, int depth)
 
 // The late-move reduction of a reducible quiet move searched at child depth
 // d: by depth and move number, one less at PV nodes, never to the horizon.
-// With history reductions: less for a move with good history, more for bad.
-[[gnu::always_inline]] inline int late_move_reduction(const ModernFeatures& features, int depth, int moves_searched,
-                                                      int node_kind, int d, int history) {
+[[gnu::always_inline]] inline int late_move_reduction(int depth, int moves_searched, int node_kind, int d) {
     const int index = moves_searched < LMR_TABLE_SIZE ? moves_searched : LMR_TABLE_SIZE - 1;
     int r = LMR_TABLE.r[depth < LMR_TABLE_SIZE ? depth : LMR_TABLE_SIZE - 1][index];
     if (node_kind == NODE_PV) r--;
-    if (features.history_reductions) r -= history / HISTORY_REDUCTION_DIVISOR;
     if (r > d - 1) r = d - 1;
     if (r < 0) r = 0;
     return r;
@@ -348,9 +345,6 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
             reducible = plain && features.late_move_reductions && depth >= LMR_MIN_DEPTH;
         }
         const int d = child_depth(s.settings, m, board, depth, in_check, single_reply);
-        const int history = reducible && features.history_reductions && features.continuation_history
-                                ? quiet_history(s.history, order, board, m)
-                                : 0;
         const bool capture = !quiet && (move_is_en_passant(m) || board.squares[move_to_square(m)] != EMPTY);
         ply.continuation = continuation_index(board, m);
         make_move(board, undo, m);
@@ -363,7 +357,7 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
             v = -child_search(s, board, -beta, -alpha, d, height + 1, child_pv, -node_kind);
         } else {
             const int scout_kind = node_kind == NODE_PV ? NODE_SCOUT : -node_kind;
-            const int r = reducible ? late_move_reduction(features, depth, moves_searched, node_kind, d, history) : 0;
+            const int r = reducible ? late_move_reduction(depth, moves_searched, node_kind, d) : 0;
             v = -child_search(s, board, -alpha - 1, -alpha, d - r, height + 1, child_pv, scout_kind);
             if (r > 0 && !s.abort_search && v > alpha)
                 v = -child_search(s, board, -alpha - 1, -alpha, d, height + 1, child_pv, scout_kind);
