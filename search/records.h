@@ -16,6 +16,7 @@
 #include "eval/nnue/accumulator.h"
 #include "movegen/move_list.h"
 #include "search/clock.h"
+#include "search/modern/history.h"
 #include "search/modern/stack.h"
 #include "search/ordering.h"
 #include "search/pv.h"
@@ -94,6 +95,10 @@ struct ModernFeatures {
     // The answer from the thread with the deepest completed iteration (the
     // higher value at equal depth), not the main thread's alone.
     bool best_thread = true;
+    // Quiet moves ordered by butterfly and continuation histories (gravity updates).
+    bool continuation_history = true;
+    // Captures ordered by victim and capture history, losing ones after the quiet moves.
+    bool capture_history = true;
 
     bool operator==(const ModernFeatures&) const = default;
 };
@@ -260,7 +265,8 @@ struct SearchWorker {
     // not use one; set by the mode's prepare) and the sums along the path.
     const network::Network* network;
     network::AccumulatorStack accumulators;
-    modern::Stack stack;  // Modern's search stack, cleared at the start of each search
+    modern::Stack stack;      // Modern's search stack, cleared at the start of each search
+    modern::History history;  // Modern's history tables, cleared at the start of each search
 
     // The position as it was when the search started; every iteration starts
     // from a fresh copy of it on the search board.

@@ -63,6 +63,8 @@ enum class OptionId {
     MODERN_NODE_TIME,
     MODERN_HELPER_DEPTHS,
     MODERN_BEST_THREAD,
+    MODERN_CONTINUATION_HISTORY,
+    MODERN_CAPTURE_HISTORY,
 };
 
 bool text_equal_nocase(const char* a, const char* b);
@@ -405,6 +407,24 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
      {},
      false,
      [](SearchSettings& s, const OptionReading& v) { s.modern.best_thread = v.check; }},
+    {OptionId::MODERN_CONTINUATION_HISTORY,
+     "Modern Continuation History",
+     OptionType::CHECK,
+     "true",
+     0,
+     0,
+     {},
+     false,
+     [](SearchSettings& s, const OptionReading& v) { s.modern.continuation_history = v.check; }},
+    {OptionId::MODERN_CAPTURE_HISTORY,
+     "Modern Capture History",
+     OptionType::CHECK,
+     "true",
+     0,
+     0,
+     {},
+     false,
+     [](SearchSettings& s, const OptionReading& v) { s.modern.capture_history = v.check; }},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 

@@ -331,6 +331,8 @@ TEST_F(Options, PlayingModeAndModernSwitches) {
         {"Modern Node Time", &ModernFeatures::node_time},
         {"Modern Helper Depths", &ModernFeatures::helper_depths},
         {"Modern Best Thread", &ModernFeatures::best_thread},
+        {"Modern Continuation History", &ModernFeatures::continuation_history},
+        {"Modern Capture History", &ModernFeatures::capture_history},
     };
     for (const Switch& sw : switches) {
         const OptionSpec* spec = option_spec(sw.name);

@@ -65,6 +65,50 @@ inline constexpr int DELTA_MARGIN = 200;
 // Quiet moves remembered per node for the history malus.
 inline constexpr int QUIETS_KEPT = 32;
 
+// The history tables (search/modern/history.h): every entry stays within
+// [-HISTORY_MAX, HISTORY_MAX]; a cut-off at depth d adds
+// min(HISTORY_BONUS_SLOPE * d - HISTORY_BONUS_OFFSET, HISTORY_BONUS_MAX) to
+// the best move's entries and takes as much from the moves tried before it.
+inline constexpr int HISTORY_MAX = 16384;
+inline constexpr int HISTORY_BONUS_SLOPE = 300;
+inline constexpr int HISTORY_BONUS_OFFSET = 250;
+inline constexpr int HISTORY_BONUS_MAX = 2500;
+constexpr int history_bonus(int depth) {
+    const int bonus = HISTORY_BONUS_SLOPE * depth - HISTORY_BONUS_OFFSET;
+    return bonus < HISTORY_BONUS_MAX ? bonus : HISTORY_BONUS_MAX;
+}
+
+// Move order scores (16 bits; the table's move 32766, killers -16000 and
+// -16001): quiet moves at QUIET_ORDER_CENTRE plus their history (butterfly
+// and both continuations) over QUIET_ORDER_DIVISOR; winning captures at
+// GOOD_CAPTURE_BASE plus victim value times CAPTURE_VICTIM_FACTOR plus their
+// capture history over GOOD_CAPTURE_HISTORY_DIVISOR; losing captures below
+// every quiet move, at LOSING_CAPTURE_BASE plus victim value plus capture
+// history over LOSING_CAPTURE_HISTORY_DIVISOR.
+inline constexpr int QUIET_ORDER_CENTRE = -24200;
+inline constexpr int QUIET_ORDER_DIVISOR = 8;
+inline constexpr int GOOD_CAPTURE_BASE = 16000;
+inline constexpr int CAPTURE_VICTIM_FACTOR = 8;
+inline constexpr int GOOD_CAPTURE_HISTORY_DIVISOR = 4;
+inline constexpr int LOSING_CAPTURE_BASE = -32200;
+inline constexpr int LOSING_CAPTURE_HISTORY_DIVISOR = 32;
+inline constexpr int ORDER_VICTIM_MAX = 900;  // a queen: the king is never captured
+static_assert(QUIET_ORDER_CENTRE + 3 * HISTORY_MAX / QUIET_ORDER_DIVISOR < -16001,
+              "quiet moves stay below the killers");
+static_assert(LOSING_CAPTURE_BASE + ORDER_VICTIM_MAX + HISTORY_MAX / LOSING_CAPTURE_HISTORY_DIVISOR <
+                  QUIET_ORDER_CENTRE - 3 * HISTORY_MAX / QUIET_ORDER_DIVISOR,
+              "losing captures stay below the quiet moves");
+static_assert(LOSING_CAPTURE_BASE - HISTORY_MAX / LOSING_CAPTURE_HISTORY_DIVISOR > -32768, "16-bit scores");
+static_assert(GOOD_CAPTURE_BASE + CAPTURE_VICTIM_FACTOR * ORDER_VICTIM_MAX +
+                      HISTORY_MAX / GOOD_CAPTURE_HISTORY_DIVISOR <
+                  32766,
+              "captures stay below the table's move");
+static_assert(GOOD_CAPTURE_BASE - HISTORY_MAX / GOOD_CAPTURE_HISTORY_DIVISOR > 0,
+              "winning captures stay above promotions and killers");
+
+// Captures remembered per node for the capture history's malus.
+inline constexpr int CAPTURES_KEPT = 32;
+
 // The aspiration window: its first half-width, the widenings (each four
 // times as wide, on the side that failed) before the full window, and the
 // shallowest iteration that is windowed.

@@ -14,6 +14,8 @@
 #include "search/best_child.h"
 #include "search/modern/constants.h"
 #include "search/modern/eval.h"
+#include "search/modern/history.h"
+#include "search/modern/order.h"
 #include "search/modern/search.h"
 #include "search/modern/stack.h"
 #include "search/node.h"
@@ -43,6 +45,7 @@ int captured_value(const Board& board, int move) {
                                                int height, Move* pv, int checks_left, int& best) {
     Move child_pv[PV_SIZE];
     UndoRecord undo;
+    s.stack.plies[height].continuation = continuation_index(board, move);
     make_move(board, undo, move);
     note_move(s, board, move, undo, height + 1);
     s.stack.plies[height].move = static_cast<Move>(move);
@@ -84,9 +87,11 @@ int quiescence_search(SearchWorker& s, Board& board, int alpha, int beta, int he
 
     // In check: every evasion, no stand pat.
     const Move(&killers)[2] = s.stack.plies[height].killers;
+    // Quiescence searches no losing capture, so it orders them with the others.
+    const OrderContext order = order_context(s, height, false);
     int best = SCORE_NONE;
     if (in_check) {
-        score_moves_with_killers(s.ordering, list, board, MOVE_NONE, killers);
+        order_moves(s, order, list, board, MOVE_NONE, killers);
         for (int m = move_list_pick_best(list); m != MOVE_NONE; m = move_list_pick_best(list)) {
             if (search_move(s, board, m, alpha, beta, height, pv, checks_left, best) == Step::CUT) break;
         }
@@ -105,7 +110,7 @@ int quiescence_search(SearchWorker& s, Board& board, int alpha, int beta, int he
     list.count = 0;
     gen_tactical(board, list);
     gen_en_passant(board, list);
-    score_moves_with_killers(s.ordering, list, board, MOVE_NONE, killers);
+    order_moves(s, order, list, board, MOVE_NONE, killers);
     for (int m = move_list_pick_best(list); m != MOVE_NONE; m = move_list_pick_best(list)) {
         if (!pseudo_move_legal(board, m, info)) continue;
         if (move_is_promotion(m) && (m & 0xF000) != MOVE_PROMOTE_QUEEN) continue;
@@ -121,7 +126,7 @@ int quiescence_search(SearchWorker& s, Board& board, int alpha, int beta, int he
     if (checks_left > 0) {
         list.count = 0;
         gen_checking_quiets(list, board);
-        score_moves_with_killers(s.ordering, list, board, MOVE_NONE, killers);
+        order_moves(s, order, list, board, MOVE_NONE, killers);
         for (int m = move_list_pick_best(list); m != MOVE_NONE; m = move_list_pick_best(list)) {
             if (!pseudo_move_legal(board, m, info)) continue;
             if (static_exchange(board, m) < 0) continue;

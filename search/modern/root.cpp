@@ -8,6 +8,7 @@
 #include "movegen/move_list.h"
 #include "search/modern/constants.h"
 #include "search/modern/eval.h"
+#include "search/modern/history.h"
 #include "search/modern/search.h"
 #include "search/node.h"
 #include "search/pv.h"
@@ -48,6 +49,7 @@ int root_search(SearchWorker& s, MoveList& list, Board& board, int alpha, int be
         report_current_move(s);
         const int d = child_depth(s.settings, m, board, depth, in_check, single);
         UndoRecord undo;
+        s.stack.plies[height].continuation = continuation_index(board, m);
         make_move(board, undo, m);
         note_move(s, board, m, undo, height + 1);
         const std::int64_t move_nodes_before = s.stats.nodes;

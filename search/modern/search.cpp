@@ -18,6 +18,8 @@
 #include "search/best_child.h"
 #include "search/modern/constants.h"
 #include "search/modern/eval.h"
+#include "search/modern/history.h"
+#include "search/modern/order.h"
 #include "search/modern/stack.h"
 #include "search/node.h"
 #include "search/ordering.h"
@@ -173,13 +175,14 @@ int verification_search(SearchWorker& s, Board& board, int alpha, int beta, int 
 
     MoveList list;
     gen_pseudo_legal(board, list);
-    score_moves_with_killers(s.ordering, list, board, hash_move, ply.killers);
+    order_moves(s, order_context(s, height, true), list, board, hash_move, ply.killers);
 
     // Every move with the full window; no scout searches.
     Move child_pv[PV_SIZE];
     for (int m = move_list_pick_best(list); m != MOVE_NONE; m = move_list_pick_best(list)) {
         if (!pseudo_move_legal(board, m, info)) continue;
         const int d = child_depth(s.settings, m, board, depth, false, false);
+        ply.continuation = continuation_index(board, m);
         UndoRecord undo;
         make_move(board, undo, m);
         note_move(s, board, m, undo, height + 1);
@@ -210,6 +213,7 @@ enum class NullStep { NONE, VERIFIED, CUT, ABORT };
     make_null_move(board, undo);
     note_null_move(s, height + 1);
     s.stack.plies[height].move = MOVE_NONE;
+    s.stack.plies[height].continuation = CONTINUATION_NONE;
     const int v =
         d > 0 ? -alpha_beta_search(s, board, -beta, -beta + 1, d, height + 1, child_pv, -NODE_SCOUT)
               : -quiescence_search(s, board, -beta, -beta + 1, height + 1, child_pv, s.settings.checks_below_null);
@@ -318,6 +322,9 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
     int quiets_seen = 0;
     int quiets_kept = 0;
     Move quiets_tried[QUIETS_KEPT];
+    int captures_kept = 0;
+    Move captures_tried[CAPTURES_KEPT];
+    const OrderContext order = order_context(s, height, true);
 
     // Enhanced transposition cut-off: the children's table entries, in list order.
     if (depth >= ETC_DEPTH) {
@@ -350,7 +357,7 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
     // with the full window when they land inside it. Elsewhere than at full
     // nodes the list is pseudo-legal and each move is tested when it is picked.
     if (!in_check && !full_node) gen_pseudo_legal(board, list);
-    score_moves_with_killers(s.ordering, list, board, hash_move, ply.killers);
+    order_moves(s, order, list, board, hash_move, ply.killers);
     for (int m = move_list_pick_best(list); m != MOVE_NONE; m = move_list_pick_best(list)) {
         if (!list_is_legal && !pseudo_move_legal(board, m, info)) continue;
         // Quiet moves that are neither the table's move, a killer nor a
@@ -370,6 +377,8 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
             best != SCORE_NONE && best > -SCORE_MATE_LIMIT && m != hash_move && loses_exchange(board, m, quiet, depth))
             continue;
         const int d = child_depth(s.settings, m, board, depth, in_check, single_reply);
+        const bool capture = !quiet && (move_is_en_passant(m) || board.squares[move_to_square(m)] != EMPTY);
+        ply.continuation = continuation_index(board, m);
         make_move(board, undo, m);
         note_move(s, board, m, undo, height + 1);
         ply.move = static_cast<Move>(m);
@@ -392,11 +401,12 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
         moves_searched++;
         if (better_child(v, m, child_pv, best, alpha, beta, best_move, pv)) {
             // The quiet moves tried before the one that cut off learn that they did not.
-            if (features.history_malus && quiet)
+            if (features.history_malus && quiet && !features.continuation_history)
                 for (int i = 0; i < quiets_kept; i++) record_bad_quiet(s.ordering, quiets_tried[i], board, depth);
             break;
         }
         if (quiet && quiets_kept < QUIETS_KEPT) quiets_tried[quiets_kept++] = static_cast<Move>(m);
+        if (capture && captures_kept < CAPTURES_KEPT) captures_tried[captures_kept++] = static_cast<Move>(m);
     }
 
     // Every pseudo-legal move was illegal: stalemate.
@@ -404,7 +414,22 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
 
 record:
     // The quiet move that proved best teaches the killers and the history.
-    if (best_move != MOVE_NONE) record_good_move_with_killers(s.ordering, ply.killers, best_move, board, depth);
+    if (best_move != MOVE_NONE) {
+        if (!features.continuation_history) {
+            record_good_move_with_killers(s.ordering, ply.killers, best_move, board, depth);
+        } else if (move_is_quiet(board, best_move)) {
+            // Modern's own tables instead: the quiet moves searched before it lose what it gains.
+            if (ply.killers[0] != best_move) {
+                ply.killers[1] = ply.killers[0];
+                ply.killers[0] = static_cast<Move>(best_move);
+            }
+            record_quiet_histories(s.history, order, board, best_move, quiets_tried, quiets_kept, depth);
+        }
+        // A capture that proved best: the captures searched before it lose what it gains.
+        if (features.capture_history && !move_is_quiet(board, best_move) &&
+            (move_is_en_passant(best_move) || board.squares[move_to_square(best_move)] != EMPTY))
+            record_capture_histories(s.history, board, best_move, captures_tried, captures_kept, depth);
+    }
 
 store:
     // Fail low gives an upper bound, fail high a lower bound.
@@ -416,7 +441,7 @@ store:
 }
 
 void stack_clear(Stack& stack) {
-    for (Ply& ply : stack.plies) ply = Ply{SCORE_NONE, MOVE_NONE, MOVE_NONE, {MOVE_NONE, MOVE_NONE}};
+    for (Ply& ply : stack.plies) ply = Ply{SCORE_NONE, MOVE_NONE, MOVE_NONE, {MOVE_NONE, MOVE_NONE}, CONTINUATION_NONE};
     for (std::int64_t& nodes : stack.root_move_nodes) nodes = 0;
     stack.iteration_nodes = 0;
     stack.nodes_depth = 0;
@@ -426,6 +451,7 @@ void stack_clear(Stack& stack) {
 void prepare(SearchWorker& s) {
     s.network = search_network(s.settings);
     stack_clear(s.stack);
+    history_clear(s.history);
 }
 
 }  // namespace modern

@@ -16,6 +16,9 @@ struct Ply {
     Move excluded;    // a move the node must not search (for a singular search); MOVE_NONE
     Move move;        // the move made from this node to its child; MOVE_NONE for the null move
     Move killers[2];  // the quiet moves that last cut off at this height, newest first
+    // The continuation sub-table of move (history.h's continuation_index);
+    // CONTINUATION_NONE for the null move or before a move is made.
+    int continuation;
 };
 
 // A root move's slot for its node count: its from and to squares (the
