@@ -57,6 +57,7 @@ enum class OptionId {
     UCI_LIMIT_STRENGTH,
     UCI_ELO,
     STRENGTH_SEED,
+    MODERN_SINGULAR_EXTENSIONS,
 };
 
 bool text_equal_nocase(const char* a, const char* b);
@@ -345,6 +346,16 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
     // The limited play's random choice: 0 draws anew on every move; another
     // value repeats each position's choice (for tests).
     {OptionId::STRENGTH_SEED, "Strength Seed", OptionType::SPIN, "0", 0, 2147483647, {}, false},
+    // Later Modern features, one switch each like those above.
+    {OptionId::MODERN_SINGULAR_EXTENSIONS,
+     "Modern Singular Extensions",
+     OptionType::CHECK,
+     "true",
+     0,
+     0,
+     {},
+     false,
+     [](SearchSettings& s, const OptionReading& v) { s.modern.singular_extensions = v.check; }},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 

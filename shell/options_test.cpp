@@ -325,6 +325,7 @@ TEST_F(Options, PlayingModeAndModernSwitches) {
         {"Modern Aspiration", &ModernFeatures::aspiration},
         {"Modern Evaluation", &ModernFeatures::evaluation},
         {"Modern Time Use", &ModernFeatures::time_use},
+        {"Modern Singular Extensions", &ModernFeatures::singular_extensions},
     };
     for (const Switch& sw : switches) {
         const OptionSpec* spec = option_spec(sw.name);

@@ -46,6 +46,16 @@ inline constexpr int NULL_MOVE_DEPTH_DIVISOR = 4;
 inline constexpr int NULL_MOVE_EVAL_DIVISOR = 200;
 inline constexpr int NULL_MOVE_EVAL_STEPS = 3;
 
+// Singular extensions: from this depth on, a table move whose lower bound
+// is at most this much shallower is tested by a search of the other moves
+// at half depth against its value less the margin per ply; failing low by
+// the double margin more extends it two plies, at most this often per path.
+inline constexpr int SINGULAR_MIN_DEPTH = 7;
+inline constexpr int SINGULAR_ENTRY_DEPTH_SLACK = 3;
+inline constexpr int SINGULAR_MARGIN = 2;
+inline constexpr int SINGULAR_DOUBLE_MARGIN = 20;
+inline constexpr int SINGULAR_DOUBLE_LIMIT = 6;
+
 // Quiet moves remembered per node for the history malus.
 inline constexpr int QUIETS_KEPT = 32;
 
