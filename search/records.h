@@ -16,6 +16,7 @@
 #include "eval/nnue/accumulator.h"
 #include "movegen/move_list.h"
 #include "search/clock.h"
+#include "search/modern/correction.h"
 #include "search/modern/stack.h"
 #include "search/ordering.h"
 #include "search/pv.h"
@@ -82,6 +83,8 @@ struct ModernFeatures {
     // A table move that alone holds the value searched deeper, with double
     // and negative extensions and the multi-cut.
     bool singular_extensions = true;
+    // The static value corrected by the results of searches with the same pawns.
+    bool correction_history = true;
 
     bool operator==(const ModernFeatures&) const = default;
 };
@@ -248,7 +251,8 @@ struct SearchWorker {
     // not use one; set by the mode's prepare) and the sums along the path.
     const network::Network* network;
     network::AccumulatorStack accumulators;
-    modern::Stack stack;  // Modern's search stack, cleared at the start of each search
+    modern::Stack stack;                   // Modern's search stack, cleared at the start of each search
+    modern::CorrectionHistory correction;  // Modern's correction history, emptied at the start of each search
 
     // The position as it was when the search started; every iteration starts
     // from a fresh copy of it on the search board.

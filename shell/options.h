@@ -58,6 +58,7 @@ enum class OptionId {
     UCI_ELO,
     STRENGTH_SEED,
     MODERN_SINGULAR_EXTENSIONS,
+    MODERN_CORRECTION_HISTORY,
 };
 
 bool text_equal_nocase(const char* a, const char* b);
@@ -356,6 +357,15 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
      {},
      false,
      [](SearchSettings& s, const OptionReading& v) { s.modern.singular_extensions = v.check; }},
+    {OptionId::MODERN_CORRECTION_HISTORY,
+     "Modern Correction History",
+     OptionType::CHECK,
+     "true",
+     0,
+     0,
+     {},
+     false,
+     [](SearchSettings& s, const OptionReading& v) { s.modern.correction_history = v.check; }},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 

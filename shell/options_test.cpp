@@ -326,6 +326,7 @@ TEST_F(Options, PlayingModeAndModernSwitches) {
         {"Modern Evaluation", &ModernFeatures::evaluation},
         {"Modern Time Use", &ModernFeatures::time_use},
         {"Modern Singular Extensions", &ModernFeatures::singular_extensions},
+        {"Modern Correction History", &ModernFeatures::correction_history},
     };
     for (const Switch& sw : switches) {
         const OptionSpec* spec = option_spec(sw.name);

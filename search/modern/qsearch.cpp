@@ -88,6 +88,8 @@ int quiescence_search(SearchWorker& s, Board& board, int alpha, int beta, int he
 
     // Stand pat: the side to move may decline every capture.
     best = static_eval(s, board, height);
+    if (s.settings.modern.correction_history)
+        best = corrected_value(best, correction_entry(s.correction, board.side, board.pawn_key));
     if (best > alpha) {
         alpha = best;
         if (best >= beta) return best;

@@ -261,7 +261,10 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
 
     // The static evaluation, and the node pruned outright when it lies far
     // outside the window.
-    const int static_value = in_check ? SCORE_NONE : static_eval(s, board, height);
+    int static_value = in_check ? SCORE_NONE : static_eval(s, board, height);
+    // Leaning the way searches with the same pawns ended.
+    if (features.correction_history && !in_check)
+        static_value = corrected_value(static_value, correction_entry(s.correction, board.side, board.pawn_key));
     ply.static_eval = static_value;
     if (node_kind != NODE_PV && !in_check && !is_mate_score(beta) && !is_mate_score(alpha) && excluded == MOVE_NONE) {
         int value;
@@ -419,6 +422,12 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
 record:
     // The quiet move that proved best teaches the killers and the history.
     if (best_move != MOVE_NONE) record_good_move_with_killers(s.ordering, ply.killers, best_move, board, depth);
+    // A quiet result teaches the correction history, where its bound says
+    // something about the static value: a fail high above it, a fail low below it.
+    if (features.correction_history && !in_check && excluded == MOVE_NONE && !is_mate_score(best) &&
+        (best_move == MOVE_NONE || (move_is_quiet(board, best_move) && !move_is_en_passant(best_move))) &&
+        !(best >= beta && best <= static_value) && !(best <= old_alpha && best >= static_value))
+        update_correction(correction_entry(s.correction, board.side, board.pawn_key), best, static_value, depth);
 
 store:
     // Fail low gives an upper bound, fail high a lower bound.
@@ -436,6 +445,7 @@ void stack_clear(Stack& stack) {
 void prepare(SearchWorker& s) {
     s.network = search_network(s.settings);
     stack_clear(s.stack);
+    s.correction = {};
 }
 
 }  // namespace modern
