@@ -59,6 +59,7 @@ void worker_clear_tables(SearchWorker& worker) {
     modern_cache_clear(worker.modern_eval_cache);
     ordering_clear(worker.ordering);
     modern::stack_clear(worker.stack);
+    worker.correction = {};
 }
 
 void stopwatch_start(Stopwatch& watch) {

@@ -252,7 +252,7 @@ struct SearchWorker {
     const network::Network* network;
     network::AccumulatorStack accumulators;
     modern::Stack stack;                   // Modern's search stack, cleared at the start of each search
-    modern::CorrectionHistory correction;  // Modern's correction history, emptied at the start of each search
+    modern::CorrectionHistory correction;  // Modern's correction history, kept from search to search
 
     // The position as it was when the search started; every iteration starts
     // from a fresh copy of it on the search board.

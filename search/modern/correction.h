@@ -1,7 +1,8 @@
 // Modern's correction history: how far searches of positions with the same
 // pawn structure ended from their static evaluation, per side to move, so
 // that the next such position's static value leans the same way. One table
-// per thread, emptied at the start of each search like the ordering tables.
+// per thread, kept from move to move through a game: within one search it
+// has too few lessons to learn from. Emptied with the other tables.
 #pragma once
 
 #include <cstdint>

@@ -445,7 +445,6 @@ void stack_clear(Stack& stack) {
 void prepare(SearchWorker& s) {
     s.network = search_network(s.settings);
     stack_clear(s.stack);
-    s.correction = {};
 }
 
 }  // namespace modern
