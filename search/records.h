@@ -80,9 +80,6 @@ struct ModernFeatures {
     // With evaluation on: the network instead of the hand-written evaluate_modern.
     bool network_evaluation = true;
     bool time_use = true;  // Modern's clock rule (search/clock.h)
-    // A table move that alone holds the value searched deeper, with double
-    // and negative extensions and the multi-cut.
-    bool singular_extensions = true;
     // The static value corrected by the results of searches with the same pawns.
     bool correction_history = true;
 

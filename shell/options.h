@@ -57,7 +57,6 @@ enum class OptionId {
     UCI_LIMIT_STRENGTH,
     UCI_ELO,
     STRENGTH_SEED,
-    MODERN_SINGULAR_EXTENSIONS,
     MODERN_CORRECTION_HISTORY,
 };
 
@@ -348,15 +347,6 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
     // value repeats each position's choice (for tests).
     {OptionId::STRENGTH_SEED, "Strength Seed", OptionType::SPIN, "0", 0, 2147483647, {}, false},
     // Later Modern features, one switch each like those above.
-    {OptionId::MODERN_SINGULAR_EXTENSIONS,
-     "Modern Singular Extensions",
-     OptionType::CHECK,
-     "true",
-     0,
-     0,
-     {},
-     false,
-     [](SearchSettings& s, const OptionReading& v) { s.modern.singular_extensions = v.check; }},
     {OptionId::MODERN_CORRECTION_HISTORY,
      "Modern Correction History",
      OptionType::CHECK,

@@ -325,7 +325,6 @@ TEST_F(Options, PlayingModeAndModernSwitches) {
         {"Modern Aspiration", &ModernFeatures::aspiration},
         {"Modern Evaluation", &ModernFeatures::evaluation},
         {"Modern Time Use", &ModernFeatures::time_use},
-        {"Modern Singular Extensions", &ModernFeatures::singular_extensions},
         {"Modern Correction History", &ModernFeatures::correction_history},
     };
     for (const Switch& sw : switches) {

@@ -1028,7 +1028,6 @@ TEST(SearchProtocol, ClassicModeLeavesTheTranscriptUnchanged) {
          "setoption name Modern Internal Iterative Reduction value false",
          "setoption name Modern History Malus value false", "setoption name Modern PV Table Cutoffs value false",
          "setoption name Modern Aspiration value false", "setoption name Modern Evaluation value false",
-         "setoption name Modern Singular Extensions value false",
          "setoption name Modern Correction History value false"},
     };
     std::vector<std::string> expected;

@@ -80,7 +80,7 @@ TEST(BenchSignature, ModernTotalNodesMatchTheirRecordedSignature) { check_signat
 // exactly these nodes, so that a switch takes its feature out whole and a
 // match against it measures that feature alone.
 constexpr long long EARLIER_MODERN_SIGNATURE = 464717;
-const std::vector<std::string> LATER_MODERN_FEATURES = {"Modern Singular Extensions", "Modern Correction History"};
+const std::vector<std::string> LATER_MODERN_FEATURES = {"Modern Correction History"};
 
 TEST(BenchSignature, ModernWithItsLaterFeaturesOffSearchesTheEarlierTree) {
     std::string command = std::string(KORVEL_TOOL_BINARY) + " bench modern";

@@ -46,16 +46,6 @@ inline constexpr int NULL_MOVE_DEPTH_DIVISOR = 4;
 inline constexpr int NULL_MOVE_EVAL_DIVISOR = 200;
 inline constexpr int NULL_MOVE_EVAL_STEPS = 3;
 
-// Singular extensions: from this depth on, a table move whose lower bound
-// is at most this much shallower is tested by a search of the other moves
-// at half depth against its value less the margin per ply; failing low by
-// the double margin more extends it two plies, at most this often per path.
-inline constexpr int SINGULAR_MIN_DEPTH = 7;
-inline constexpr int SINGULAR_ENTRY_DEPTH_SLACK = 3;
-inline constexpr int SINGULAR_MARGIN = 2;
-inline constexpr int SINGULAR_DOUBLE_MARGIN = 20;
-inline constexpr int SINGULAR_DOUBLE_LIMIT = 6;
-
 // Correction history: entries per side, indexed by the pawn key's low bits,
 // in 1/GRAIN centipawns, at most LIMIT either way (32 centipawns). A
 // search's step is its result less the static value, times its depth, over

@@ -229,16 +229,12 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
     int mate_bound;
     if (mate_distance_prune(height - SCORE_MATE, SCORE_MATE - 1 - height, alpha, beta, mate_bound)) return mate_bound;
 
-    // A singular search of this position without its table move: the entry
-    // describes the whole position, so it gives no cut-off and is not overwritten.
-    const Move excluded = s.stack.plies[height].excluded;
-
     // The table's move, and its cut-off where the entry is deep enough.
     int hash_move = MOVE_NONE;
-    int entry_move, entry_depth, entry_bound = 0, entry_value;
+    int entry_move, entry_depth, entry_bound, entry_value;
     if (hash_probe(*s.tt, board.key, entry_move, entry_depth, entry_bound, entry_value)) {
         hash_move = entry_move;
-        if ((pv_table_cutoffs(s) || node_kind != NODE_PV) && excluded == MOVE_NONE) {
+        if (pv_table_cutoffs(s) || node_kind != NODE_PV) {
             const int bound = usable_bound(entry_depth, entry_bound, entry_value, depth, true);
             if (bound != 0) {
                 const int value = score_from_table(entry_value, height);
@@ -257,7 +253,6 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
     bool single_reply = false;
     Ply& ply = s.stack.plies[height];
     const ModernFeatures& features = s.settings.modern;
-    s.stack.plies[height + 1].double_extensions = ply.double_extensions;
 
     // The static evaluation, and the node pruned outright when it lies far
     // outside the window.
@@ -266,7 +261,7 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
     if (features.correction_history && !in_check)
         static_value = corrected_value(static_value, correction_entry(s.correction, board.side, board.pawn_key));
     ply.static_eval = static_value;
-    if (node_kind != NODE_PV && !in_check && !is_mate_score(beta) && !is_mate_score(alpha) && excluded == MOVE_NONE) {
+    if (node_kind != NODE_PV && !in_check && !is_mate_score(beta) && !is_mate_score(alpha)) {
         int value;
         if (pruned_by_static_eval(s, board, alpha, beta, depth, height, pv, static_value, value)) return value;
     }
@@ -297,13 +292,11 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
     int quiets_seen = 0;
     int quiets_kept = 0;
     Move quiets_tried[QUIETS_KEPT];
-    int singular_extension = 0;  // for the table's move: -1, 0, 1 or 2 plies
 
     // Enhanced transposition cut-off: the children's table entries, in list order.
     if (depth >= ETC_DEPTH) {
         for (int i = 0; i < list.count; i++) {
             const int m = list.moves[i];
-            if (m == excluded) continue;
             const int d = child_depth(s.settings, m, board, depth, in_check, single_reply);
             make_move(board, undo, m);
             note_move(s, board, m, undo, height + 1);
@@ -314,7 +307,7 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
     }
 
     // Null move, verified in thin endgames where zugzwang is likely.
-    if (excluded == MOVE_NONE && null_move_allowed(s, board, static_value, beta, depth, node_kind, in_check)) {
+    if (null_move_allowed(s, board, static_value, beta, depth, node_kind, in_check)) {
         switch (null_move_step(s, board, alpha, beta, depth, height, static_value, hash_move, pv, best, best_move)) {
             case NullStep::ABORT:
                 return 0;
@@ -327,43 +320,12 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
         }
     }
 
-    // Singular extensions: is the table's move the only good one? The others
-    // searched at half depth against a bound below its value tell.
-    if (features.singular_extensions && depth >= SINGULAR_MIN_DEPTH && excluded == MOVE_NONE &&
-        hash_move != MOVE_NONE && (entry_bound & BOUND_LOWER) && entry_depth >= depth - SINGULAR_ENTRY_DEPTH_SLACK &&
-        !is_mate_score(entry_value)) {
-        const int entry_score = score_from_table(entry_value, height);
-        const int singular_beta = entry_score - SINGULAR_MARGIN * depth;
-        ply.excluded = static_cast<Move>(hash_move);
-        const int v = alpha_beta_search(s, board, singular_beta - 1, singular_beta, (depth - 1) / 2, height, child_pv,
-                                        node_kind == NODE_PV ? NODE_SCOUT : node_kind);
-        ply.excluded = MOVE_NONE;
-        if (s.abort_search) return 0;
-        if (v < singular_beta) {
-            // Extended lines stay within the stack; double extensions are
-            // rationed per path so that the search cannot explode.
-            singular_extension = node_kind != NODE_PV && v < singular_beta - SINGULAR_DOUBLE_MARGIN &&
-                                         ply.double_extensions < SINGULAR_DOUBLE_LIMIT
-                                     ? 2
-                                     : 1;
-            while (singular_extension > 0 && height + depth + singular_extension > MAX_SEARCH_HEIGHT)
-                singular_extension--;
-        } else if (singular_beta >= beta) {
-            // Multi-cut: another move beats beta as well.
-            return singular_beta;
-        } else if (entry_score >= beta) {
-            // Not singular, and the table expects a cut-off anyway: less effort on it.
-            singular_extension = -1;
-        }
-    }
-
     // The moves, best first; scout searches after the first, re-searched
     // with the full window when they land inside it. Elsewhere than at full
     // nodes the list is pseudo-legal and each move is tested when it is picked.
     if (!in_check && !full_node) gen_pseudo_legal(board, list);
     score_moves_with_killers(s.ordering, list, board, hash_move, ply.killers);
     for (int m = move_list_pick_best(list); m != MOVE_NONE; m = move_list_pick_best(list)) {
-        if (m == excluded) continue;
         if (!list_is_legal && !pseudo_move_legal(board, m, info)) continue;
         // Quiet moves that are neither the table's move, a killer nor a
         // check may be skipped near the leaves, or searched shallower.
@@ -378,14 +340,7 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
                 continue;
             reducible = plain && features.late_move_reductions && depth >= LMR_MIN_DEPTH;
         }
-        int d = child_depth(s.settings, m, board, depth, in_check, single_reply);
-        if (m == hash_move && singular_extension != 0) {
-            d += singular_extension;
-            if (d < 0) d = 0;
-            s.stack.plies[height + 1].double_extensions = ply.double_extensions + (singular_extension == 2);
-        } else if (singular_extension == 2) {
-            s.stack.plies[height + 1].double_extensions = ply.double_extensions;
-        }
+        const int d = child_depth(s.settings, m, board, depth, in_check, single_reply);
         make_move(board, undo, m);
         note_move(s, board, m, undo, height + 1);
         ply.move = static_cast<Move>(m);
@@ -415,23 +370,22 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
         if (quiet && quiets_kept < QUIETS_KEPT) quiets_tried[quiets_kept++] = static_cast<Move>(m);
     }
 
-    // Every pseudo-legal move was illegal: stalemate; or the excluded move
-    // was the only one, which a singular search sees as a fail low.
-    if (best == SCORE_NONE) best = excluded != MOVE_NONE ? alpha : 0;
+    // Every pseudo-legal move was illegal: stalemate.
+    if (best == SCORE_NONE) best = 0;
 
 record:
     // The quiet move that proved best teaches the killers and the history.
     if (best_move != MOVE_NONE) record_good_move_with_killers(s.ordering, ply.killers, best_move, board, depth);
     // A quiet result teaches the correction history, where its bound says
     // something about the static value: a fail high above it, a fail low below it.
-    if (features.correction_history && !in_check && excluded == MOVE_NONE && !is_mate_score(best) &&
+    if (features.correction_history && !in_check && !is_mate_score(best) &&
         (best_move == MOVE_NONE || (move_is_quiet(board, best_move) && !move_is_en_passant(best_move))) &&
         !(best >= beta && best <= static_value) && !(best <= old_alpha && best >= static_value))
         update_correction(correction_entry(s.correction, board.side, board.pawn_key), best, static_value, depth);
 
 store:
     // Fail low gives an upper bound, fail high a lower bound.
-    if (excluded == MOVE_NONE) {
+    {
         const int bound = (best > old_alpha ? BOUND_LOWER : 0) | (best < beta ? BOUND_UPPER : 0);
         s.tt_used += hash_store(*s.tt, board.key, best_move, depth, bound, score_to_table(best, height));
     }
@@ -439,7 +393,7 @@ store:
 }
 
 void stack_clear(Stack& stack) {
-    for (Ply& ply : stack.plies) ply = Ply{SCORE_NONE, MOVE_NONE, MOVE_NONE, {MOVE_NONE, MOVE_NONE}, 0};
+    for (Ply& ply : stack.plies) ply = Ply{SCORE_NONE, MOVE_NONE, MOVE_NONE, {MOVE_NONE, MOVE_NONE}};
 }
 
 void prepare(SearchWorker& s) {

@@ -14,8 +14,6 @@ struct Ply {
     Move excluded;    // a move the node must not search (for a singular search); MOVE_NONE
     Move move;        // the move made from this node to its child; MOVE_NONE for the null move
     Move killers[2];  // the quiet moves that last cut off at this height, newest first
-    // Singular double extensions on the path to this node.
-    int double_extensions;
 };
 
 struct Stack {
