@@ -60,6 +60,7 @@ void worker_clear_tables(SearchWorker& worker) {
     ordering_clear(worker.ordering);
     modern::stack_clear(worker.stack);
     modern::history_clear(worker.history);
+    worker.correction = {};
 }
 
 void stopwatch_start(Stopwatch& watch) {

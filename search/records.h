@@ -16,6 +16,7 @@
 #include "eval/nnue/accumulator.h"
 #include "movegen/move_list.h"
 #include "search/clock.h"
+#include "search/modern/correction.h"
 #include "search/modern/history.h"
 #include "search/modern/stack.h"
 #include "search/ordering.h"
@@ -99,6 +100,8 @@ struct ModernFeatures {
     bool continuation_history = true;
     // Captures ordered by victim and capture history, losing ones after the quiet moves.
     bool capture_history = true;
+    // The static value corrected by the results of searches with the same pawns.
+    bool correction_history = true;
 
     bool operator==(const ModernFeatures&) const = default;
 };
@@ -265,8 +268,9 @@ struct SearchWorker {
     // not use one; set by the mode's prepare) and the sums along the path.
     const network::Network* network;
     network::AccumulatorStack accumulators;
-    modern::Stack stack;      // Modern's search stack, cleared at the start of each search
-    modern::History history;  // Modern's history tables, cleared at the start of each search
+    modern::Stack stack;                   // Modern's search stack, cleared at the start of each search
+    modern::History history;               // Modern's history tables, cleared at the start of each search
+    modern::CorrectionHistory correction;  // Modern's correction history, kept from search to search
 
     // The position as it was when the search started; every iteration starts
     // from a fresh copy of it on the search board.

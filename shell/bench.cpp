@@ -89,6 +89,9 @@ int run_bench(int word_count, char** words, const char* program, bool engine_sum
     for (const char* fen : BENCH_POSITIONS) {
         board_from_fen(position, fen);
         hash_clear(table);
+        // Tables that outlive a search (Modern's correction history) start empty too.
+        worker_clear_tables(search);
+        for (auto& helper : threads.helpers) worker_clear_tables(helper->worker);
         const auto start = std::chrono::steady_clock::now();
         run_search(search, position, limits, settings, silent);
         searching += std::chrono::steady_clock::now() - start;

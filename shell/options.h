@@ -65,6 +65,7 @@ enum class OptionId {
     MODERN_BEST_THREAD,
     MODERN_CONTINUATION_HISTORY,
     MODERN_CAPTURE_HISTORY,
+    MODERN_CORRECTION_HISTORY,
 };
 
 bool text_equal_nocase(const char* a, const char* b);
@@ -425,6 +426,15 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
      {},
      false,
      [](SearchSettings& s, const OptionReading& v) { s.modern.capture_history = v.check; }},
+    {OptionId::MODERN_CORRECTION_HISTORY,
+     "Modern Correction History",
+     OptionType::CHECK,
+     "true",
+     0,
+     0,
+     {},
+     false,
+     [](SearchSettings& s, const OptionReading& v) { s.modern.correction_history = v.check; }},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 

@@ -333,6 +333,7 @@ TEST_F(Options, PlayingModeAndModernSwitches) {
         {"Modern Best Thread", &ModernFeatures::best_thread},
         {"Modern Continuation History", &ModernFeatures::continuation_history},
         {"Modern Capture History", &ModernFeatures::capture_history},
+        {"Modern Correction History", &ModernFeatures::correction_history},
     };
     for (const Switch& sw : switches) {
         const OptionSpec* spec = option_spec(sw.name);

@@ -1029,7 +1029,8 @@ TEST(SearchProtocol, ClassicModeLeavesTheTranscriptUnchanged) {
          "setoption name Modern History Malus value false", "setoption name Modern PV Table Cutoffs value false",
          "setoption name Modern Aspiration value false", "setoption name Modern Evaluation value false",
          "setoption name Modern SEE Pruning value false", "setoption name Modern Delta Pruning value false",
-         "setoption name Modern Continuation History value false", "setoption name Modern Capture History value false"},
+         "setoption name Modern Continuation History value false", "setoption name Modern Capture History value false",
+         "setoption name Modern Correction History value false"},
     };
     std::vector<std::string> expected;
     for (const std::vector<std::string>& setup : setups) {

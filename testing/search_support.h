@@ -47,7 +47,7 @@ inline Search& search_test_start() {
     search_reset(t.search);
     t.search.hooks = &t.hooks;
     t.search.settings = t.settings;
-    ordering_clear(t.search.ordering);
+    worker_clear_tables(t.search);
     return t.search;
 }
 

@@ -61,6 +61,14 @@ inline constexpr int SEE_QUIET_MARGIN = 60;
 // Delta pruning: quiescence skips a capture when the stand pat plus the
 // captured piece's exchange value plus this margin stays at or below alpha.
 inline constexpr int DELTA_MARGIN = 200;
+// Correction history: entries per side, indexed by the pawn key's low bits,
+// in 1/GRAIN centipawns, at most LIMIT either way (32 centipawns). A
+// search's step is its result less the static value, times its depth, over
+// DEPTH_SCALE (in centipawns), at most a quarter of the limit.
+inline constexpr int CORRECTION_SIZE = 16384;
+inline constexpr int CORRECTION_GRAIN = 256;
+inline constexpr int CORRECTION_LIMIT = 32 * CORRECTION_GRAIN;
+inline constexpr int CORRECTION_DEPTH_SCALE = 128;
 
 // Quiet moves remembered per node for the history malus.
 inline constexpr int QUIETS_KEPT = 32;

@@ -284,7 +284,10 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
 
     // The static evaluation, and the node pruned outright when it lies far
     // outside the window.
-    const int static_value = in_check ? SCORE_NONE : static_eval(s, board, height);
+    int static_value = in_check ? SCORE_NONE : static_eval(s, board, height);
+    // Leaning the way searches with the same pawns ended.
+    if (features.correction_history && !in_check)
+        static_value = corrected_value(static_value, correction_entry(s.correction, board.side, board.pawn_key));
     ply.static_eval = static_value;
     // Improving widens the margins; declining (switch on, not improving)
     // prunes and reduces more. Both false with the switch off.
@@ -430,6 +433,12 @@ record:
             (move_is_en_passant(best_move) || board.squares[move_to_square(best_move)] != EMPTY))
             record_capture_histories(s.history, board, best_move, captures_tried, captures_kept, depth);
     }
+    // A quiet result teaches the correction history, where its bound says
+    // something about the static value: a fail high above it, a fail low below it.
+    if (features.correction_history && !in_check && !is_mate_score(best) &&
+        (best_move == MOVE_NONE || (move_is_quiet(board, best_move) && !move_is_en_passant(best_move))) &&
+        !(best >= beta && best <= static_value) && !(best <= old_alpha && best >= static_value))
+        update_correction(correction_entry(s.correction, board.side, board.pawn_key), best, static_value, depth);
 
 store:
     // Fail low gives an upper bound, fail high a lower bound.
