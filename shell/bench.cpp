@@ -12,6 +12,7 @@
 #include "board/board.h"
 #include "board/fen.h"
 #include "board/move_text.h"
+#include "eval/nnue/network.h"
 #include "search/bench_positions.h"
 #include "search/driver.h"
 #include "search/records.h"
@@ -30,6 +31,7 @@ Board position;
 Search search;
 HashTable table;
 SearchThreads threads;
+network::Network file_network;
 
 }  // namespace
 
@@ -72,6 +74,16 @@ int run_bench(int word_count, char** words, const char* program, bool engine_sum
     // reports, no input.
     SearchSettings settings = search_settings(options);
     if (modern) settings.mode = PlayingMode::MODERN;
+    // "EvalFile=FILE": that network instead of the built-in one.
+    const char* eval_file = option_value(options, OptionId::EVAL_FILE);
+    if (eval_file[0] != '\0' && !text_equal_nocase(eval_file, NETWORK_BUILTIN_NAME)) {
+        const std::string reason = network::network_from_file(file_network, eval_file);
+        if (!reason.empty()) {
+            std::fprintf(stderr, "%s bench: EvalFile %s refused: %s\n", program, eval_file, reason.c_str());
+            return 2;
+        }
+        settings.network = &file_network;
+    }
     hash_alloc(table, option_spin(options, OptionId::HASH));
     search.tt = &table;
     threads_resize(threads, thread_count, &table);

@@ -75,8 +75,9 @@ TEST(BenchSignature, TotalNodesMatchTheRecordedSignature) { check_signature(SIGN
 // Modern mode has a signature of its own; Classic's must not move with it.
 TEST(BenchSignature, ModernTotalNodesMatchTheirRecordedSignature) { check_signature(MODERN_SIGNATURE_FILE, "modern"); }
 
-// Modern's search as it was at this signature, before the search features
-// added after it: with each of their switches off the bench must count
+// Modern's search as it was at this signature (with the network it then had
+// built in), before the search features added after it: with that network
+// and each of their switches off the bench must count
 // exactly these nodes, so that a switch takes its feature out whole and a
 // match against it measures that feature alone.
 constexpr long long EARLIER_MODERN_SIGNATURE = 464717;
@@ -86,7 +87,8 @@ const std::vector<std::string> LATER_MODERN_FEATURES = {
     "Modern Correction History"};
 
 TEST(BenchSignature, ModernWithItsLaterFeaturesOffSearchesTheEarlierTree) {
-    std::string command = std::string(KORVEL_TOOL_BINARY) + " bench modern";
+    std::string command =
+        std::string(KORVEL_TOOL_BINARY) + " bench modern \"EvalFile=" KORVEL_SOURCE_DIR "/eval/nets/gen2.knn\"";
     for (const std::string& name : LATER_MODERN_FEATURES) command += std::string(" \"") + name + "=false\"";
     const BenchRun run = run_bench_command(command);
     ASSERT_EQ(run.status, 0);
