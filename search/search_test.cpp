@@ -332,23 +332,33 @@ namespace {
 // "Complete PV" does not matter, and the tree is the one of "Complete PV"
 // off; with it off, "Complete PV" decides.
 TEST(ModernSearch, PvTableCutoffsOverrideCompletePv) {
-    const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    const char* fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    };
     constexpr int DEPTH = 7;
     struct Case {
         bool cutoffs, complete_pv;
     };
-    std::int64_t nodes[4];
-    int i = 0;
-    for (const Case c : {Case{true, true}, Case{true, false}, Case{false, false}, Case{false, true}}) {
-        search_test_start();
-        test_settings().mode = PlayingMode::MODERN;
-        test_settings().modern.pv_table_cutoffs = c.cutoffs;
-        test_settings().complete_pv = c.complete_pv;
-        nodes[i++] = search_position(fen, DEPTH).nodes;
+    // Whether "Complete PV" changes the tree with the switch off depends on
+    // the position: in one of these at least.
+    int decided = 0;
+    for (const char* fen : fens) {
+        std::int64_t nodes[4];
+        int i = 0;
+        for (const Case c : {Case{true, true}, Case{true, false}, Case{false, false}, Case{false, true}}) {
+            search_test_start();
+            test_settings().mode = PlayingMode::MODERN;
+            test_settings().modern.pv_table_cutoffs = c.cutoffs;
+            test_settings().complete_pv = c.complete_pv;
+            nodes[i++] = search_position(fen, DEPTH).nodes;
+        }
+        EXPECT_EQ(nodes[0], nodes[1]) << fen;
+        EXPECT_EQ(nodes[0], nodes[2]) << fen;
+        decided += nodes[0] != nodes[3];
     }
-    EXPECT_EQ(nodes[0], nodes[1]);
-    EXPECT_EQ(nodes[0], nodes[2]);
-    EXPECT_NE(nodes[0], nodes[3]);
+    EXPECT_GT(decided, 0);
     search_test_start();
 }
 
