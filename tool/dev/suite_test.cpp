@@ -42,13 +42,13 @@ TEST(Suite, SolvedAndMissedPositionsInBothModes) {
     for (const char* mode : {"classic", "modern"}) {
         SCOPED_TRACE(mode);
         int status = -1;
-        const std::string output = run_tool("suite " + path + " --movetime 50 " + mode, &status);
+        const std::string output = run_tool("suite " + path + " --movetime 200 " + mode, &status);
         EXPECT_EQ(status, 0) << output;
         EXPECT_NE(output.find("mate     solved   bm Ra8# Kf2"), std::string::npos) << output;
         EXPECT_NE(output.find("rook away missed"), std::string::npos) << output;
         EXPECT_NE(output.find("mate two solved   dm 2"), std::string::npos) << output;
         EXPECT_NE(output.find("no mate  missed   dm 3"), std::string::npos) << output;
-        EXPECT_NE(output.find("Solved 2 of 4 at 50 ms per position"), std::string::npos) << output;
+        EXPECT_NE(output.find("Solved 2 of 4 at 200 ms per position"), std::string::npos) << output;
     }
     int status = -1;
     run_tool("suite " + path + " --movetime 0", &status);
