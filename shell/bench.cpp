@@ -70,8 +70,8 @@ int run_bench(int word_count, char** words, const char* program, bool engine_sum
         std::fprintf(stderr, "%s bench: threads must be 1 to %d\n", program, MAX_SEARCH_THREADS);
         return 2;
     }
-    // The engine's default options and table size, in the chosen mode; no
-    // reports, no input.
+    // The engine's options (its defaults but for the words given) and table
+    // size, in the chosen mode; no reports, no input.
     SearchSettings settings = search_settings(options);
     if (modern) settings.mode = PlayingMode::MODERN;
     // "EvalFile=FILE": that network instead of the built-in one.
