@@ -36,7 +36,7 @@ const Chess960Fen FENS[] = {
      15,
      {"g1", "b1", "f8", "c8"}},
     // Rights without their rook, or with the king off the back rank, are dropped.
-    {"4k3/8/8/8/8/8/8/R3K3 w KQkq - 0 1", "4k3/8/8/8/8/8/8/R3K3 w AQ - 0 1", "Q", 2, {"", "a1", "", ""}},
+    {"4k3/8/8/8/8/8/8/R3K3 w KQkq - 0 1", "4k3/8/8/8/8/8/8/R3K3 w AKk - 0 1", "Q", 2, {"", "a1", "", ""}},
     {"r7/4k3/8/8/8/8/8/4K2R w Hah - 0 1", "r7/4k3/8/8/8/8/8/4K2R w K - 0 1", "K", 1, {"h1", "", "", ""}},
     {"4rk2/8/8/8/8/8/8/4RKR1 w Gge - 0 1", "4rk2/8/8/8/8/8/8/4RKR1 w Kq - 0 1", "Kq", 9, {"g1", "", "", "e8"}},
 };
