@@ -42,9 +42,9 @@ const Chess960Fen FENS[] = {
     // Any order; a file letter on the king's own file names no rook.
     {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w ahAH - 0 1", START_FEN, "KQkq", 15, {"h1", "a1", "h8", "a8"}},
     {"4k3/8/8/8/8/8/8/R3K2R w EA - 0 1", "4k3/8/8/8/8/8/8/R3K2R w Q - 0 1", "Q", 2, {"", "a1", "", ""}},
-    // A king on file a or h never starts between its rooks: no right.
-    {"4k3/8/8/8/8/8/8/KR6 w B - 0 1", "4k3/8/8/8/8/8/8/KR6 w - - 0 1", "-", 0, {"", "", "", ""}},
-    {"6rk/8/8/8/8/8/8/4K3 b Gg - 0 1", "6rk/8/8/8/8/8/8/4K3 b - - 0 1", "-", 0, {"", "", "", ""}},
+    // A king on file a or h keeps the right to its one wing, as set up.
+    {"4k3/8/8/8/8/8/8/KR6 w B - 0 1", "4k3/8/8/8/8/8/8/KR6 w K - 0 1", "K", 1, {"b1", "", "", ""}},
+    {"6rk/8/8/8/8/8/8/4K3 b Gg - 0 1", "6rk/8/8/8/8/8/8/4K3 b q - 0 1", "q", 8, {"", "", "", "g8"}},
     {"rk5r/8/8/8/8/8/8/R5KR w Hkq - 0 1", "rk5r/8/8/8/8/8/8/R5KR w Kha - 0 1", "Kkq", 13, {"h1", "", "h8", "a8"}},
 };
 

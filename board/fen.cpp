@@ -93,10 +93,9 @@ int back_rank_king_file(const Board& board, int colour) {
 // for White. A colour castles at most once on each wing, so the field is
 // malformed at a letter that repeats one, names a wing already named (a file
 // letter's wing is its side of the king on the back rank) or is the colour's
-// third. A right is dropped, as in standard chess, when no game can hold it:
-// its king is not on its back rank between files b and g (a Chess960 king
-// starts between its rooks), or no rook of its colour stands on the named
-// file, or on that side of the king for "KQkq".
+// third. A right is dropped, as in standard chess, when its king is not on
+// its back rank, or no rook of its colour stands on the named file, or on
+// that side of the king for "KQkq".
 void read_chess960_rights(Board& board, FenReader& in) {
     constexpr int SHORT = 0, LONG = 1;
     std::array<int, 4> rook_files = {7, 0, 7, 0};
@@ -133,7 +132,7 @@ void read_chess960_rights(Board& board, FenReader& in) {
             if (wing >= 0) wings_named[colour] |= 1 << wing;
             in.pos++;
 
-            if (wing < 0 || king_file < 1 || king_file > 6) continue;
+            if (wing < 0 || king_file < 0) continue;
             const int rank = colour == WHITE ? 0 : 7;
             const int rook = ROOK_FLAG | colour;
             int rook_file = -1;

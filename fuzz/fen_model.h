@@ -75,7 +75,7 @@ inline bool grid_attacked(const char* grid, int file, int rank, bool by_white) {
 // at most two letters, never the same one twice nor two for one wing (a file
 // letter's wing being its side of the king, when the king is on its back
 // rank); the first letter breaking that is the error. A right stays only
-// with its king on files b to g of its back rank and its rook there.
+// with its king on its back rank and its rook there.
 // Returns the error pos, or -1.
 inline int read_chess960_castling(FenModel& m, std::string_view text, std::size_t& pos) {
     auto peek = [&]() { return pos < text.size() ? text[pos] : '\0'; };
@@ -108,7 +108,7 @@ inline int read_chess960_castling(FenModel& m, std::string_view text, std::size_
         st.letters += upper;
         if (wing >= 0) st.wing_named[wing] = true;
         pos++;
-        if (wing < 0 || king_file < 1 || king_file > 6) continue;
+        if (wing < 0 || king_file < 0) continue;
         int rook_file = -1;
         if (upper <= 'H') {
             if (m.grid[8 * rank + (upper - 'A')] == rook) rook_file = upper - 'A';
