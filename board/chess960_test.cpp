@@ -36,9 +36,16 @@ const Chess960Fen FENS[] = {
      15,
      {"g1", "b1", "f8", "c8"}},
     // Rights without their rook, or with the king off the back rank, are dropped.
-    {"4k3/8/8/8/8/8/8/R3K3 w KQkq - 0 1", "4k3/8/8/8/8/8/8/R3K3 w AQ - 0 1", "Q", 2, {"", "a1", "", ""}},
+    {"4k3/8/8/8/8/8/8/R3K3 w KQkq - 0 1", "4k3/8/8/8/8/8/8/R3K3 w AKk - 0 1", "Q", 2, {"", "a1", "", ""}},
     {"r7/4k3/8/8/8/8/8/4K2R w Hah - 0 1", "r7/4k3/8/8/8/8/8/4K2R w K - 0 1", "K", 1, {"h1", "", "", ""}},
     {"4rk2/8/8/8/8/8/8/4RKR1 w Gge - 0 1", "4rk2/8/8/8/8/8/8/4RKR1 w Kq - 0 1", "Kq", 9, {"g1", "", "", "e8"}},
+    // Any order; a file letter on the king's own file names no rook.
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w ahAH - 0 1", START_FEN, "KQkq", 15, {"h1", "a1", "h8", "a8"}},
+    {"4k3/8/8/8/8/8/8/R3K2R w EA - 0 1", "4k3/8/8/8/8/8/8/R3K2R w Q - 0 1", "Q", 2, {"", "a1", "", ""}},
+    // A king on file a or h keeps the right to its one wing, as set up.
+    {"4k3/8/8/8/8/8/8/KR6 w B - 0 1", "4k3/8/8/8/8/8/8/KR6 w K - 0 1", "K", 1, {"b1", "", "", ""}},
+    {"6rk/8/8/8/8/8/8/4K3 b Gg - 0 1", "6rk/8/8/8/8/8/8/4K3 b q - 0 1", "q", 8, {"", "", "", "g8"}},
+    {"rk5r/8/8/8/8/8/8/R5KR w Hkq - 0 1", "rk5r/8/8/8/8/8/8/R5KR w Kha - 0 1", "Kkq", 13, {"h1", "", "h8", "a8"}},
 };
 
 TEST(Chess960, CastlingFieldsOfBothFormsReadToOneBoardAndWriteBack) {
@@ -177,6 +184,36 @@ TEST(Chess960DeathTest, StandardReadingRefusesFileLetters) {
     static Board board;
     EXPECT_DEATH(board_from_fen(board, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1"),
                  "board_from_fen\\(\\): bad FEN \\(pos=46\\)");
+}
+
+// A colour castles at most once on each wing, so a field that names a wing
+// twice is malformed and refused at the letter that does, as the standard
+// reading refuses "KQkqK". The first row is the fuzzer's find: accepted
+// before, with the black long right named twice.
+TEST(Chess960DeathTest, FieldsNamingAWingTwiceAreRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* fen;
+        int pos;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQqq - 0 1", 49},  // a letter repeated
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAhaH - 0 1", 50},
+        {"4k3/8/8/8/8/8/8/R3K3 w AQ - 0 1", 24},          // both letters name a1
+        {"4k3/8/8/8/8/8/8/R3K2R w KH - 0 1", 25},         // both name h1
+        {"2r1kr2/8/8/8/8/8/8/RR2K1RR w ABGH - 0 1", 30},  // two long rooks
+        // With the king off its back rank a letter has no wing, yet it
+        // still comes once, and a colour has two at most.
+        {"4k3/8/8/8/8/8/4K3/R6R w AA - 0 1", 25},
+        {"4k3/8/8/8/8/8/4K3/R6R w ABC - 0 1", 26},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQx - 0 1", 48},  // no castling letter
+    };
+    static Board board;
+    for (const auto& c : cases) {
+        const std::string message = "board_from_fen\\(\\): bad FEN \\(pos=" + std::to_string(c.pos) + "\\)";
+        EXPECT_DEATH(board_from_fen(board, c.fen, true), message) << c.fen;
+    }
+    // The standard reading refuses the fuzzer's find at the same letter.
+    EXPECT_DEATH(board_from_fen(board, cases[0].fen), "bad FEN \\(pos=49\\)");
 }
 
 }  // namespace

@@ -79,49 +79,74 @@ int castle_rights_in_place(const Board& board, int rights) {
     return rights;
 }
 
-// The castling field of Chess960: "-", or any of "KQkq" (the outermost rook
-// on that side of the king) and of the rooks' file letters (Shredder-FEN,
-// upper case for White), in any order. A right without its king on the back
-// rank or its rook on the named file is dropped, as in standard chess.
+// The file of the colour's king on its back rank, or -1.
+int back_rank_king_file(const Board& board, int colour) {
+    const int rank = colour == WHITE ? 0 : 7;
+    for (int f = 0; f < 8; f++)
+        if (board.squares[square_at(f, rank)] == (KING_FLAG | colour)) return f;
+    return -1;
+}
+
+// The castling field of Chess960: "-", or letters in any order, each a right:
+// "KQkq" for the outermost rook on that side of the king (X-FEN), or the
+// rook's file letter (Shredder-FEN, and X-FEN for an inner rook), upper case
+// for White. A colour castles at most once on each wing, so the field is
+// malformed at a letter that repeats one, names a wing already named (a file
+// letter's wing is its side of the king on the back rank) or is the colour's
+// third. A right is dropped, as in standard chess, when its king is not on
+// its back rank, or no rook of its colour stands on the named file, or on
+// that side of the king for "KQkq".
 void read_chess960_rights(Board& board, FenReader& in) {
+    constexpr int SHORT = 0, LONG = 1;
     std::array<int, 4> rook_files = {7, 0, 7, 0};
     int rights = 0;
-    auto add_right = [&board, &rook_files, &rights](int colour, int file, bool outermost_short, bool outermost_long) {
-        const int rank = colour == WHITE ? 0 : 7;
-        int king_file = -1;
-        for (int f = 0; f < 8; f++)
-            if (board.squares[square_at(f, rank)] == (KING_FLAG | colour)) king_file = f;
-        if (king_file < 0) return;
-        const int rook = ROOK_FLAG | colour;
-        if (outermost_short || outermost_long) {
-            file = -1;
-            for (int f = 0; f < 8; f++) {
-                const bool side_ok = outermost_short ? f > king_file : f < king_file;
-                if (side_ok && board.squares[square_at(f, rank)] == rook && (file < 0 || outermost_short)) file = f;
-            }
-        }
-        if (file < 0 || file == king_file || board.squares[square_at(file, rank)] != rook) return;
-        const int index = (file > king_file ? 0 : 1) + (colour == BLACK ? 2 : 0);
-        rights |= CASTLINGS[index].right;
-        rook_files[index] = file;
-    };
+    const int king_files[3] = {-1, back_rank_king_file(board, BLACK), back_rank_king_file(board, WHITE)};
+    int letters_named[3] = {}, wings_named[3] = {}, letter_count[3] = {};
     if (in.peek() == '-') {
         in.pos++;
     } else {
         for (;;) {
             const char c = in.peek();
-            if (c == 'K' || c == 'Q') {
-                add_right(WHITE, 0, c == 'K', c == 'Q');
-            } else if (c == 'k' || c == 'q') {
-                add_right(BLACK, 0, c == 'k', c == 'q');
-            } else if (c >= 'A' && c <= 'H') {
-                add_right(WHITE, c - 'A', false, false);
-            } else if (c >= 'a' && c <= 'h') {
-                add_right(BLACK, c - 'a', false, false);
+            int colour;
+            char letter;  // upper case
+            if (c == 'K' || c == 'Q' || (c >= 'A' && c <= 'H')) {
+                colour = WHITE;
+                letter = c;
+            } else if (c == 'k' || c == 'q' || (c >= 'a' && c <= 'h')) {
+                colour = BLACK;
+                letter = static_cast<char>(c - 'a' + 'A');
             } else {
                 break;
             }
+            const int king_file = king_files[colour];
+            const bool named_file = letter <= 'H';
+            const int file = named_file ? letter - 'A' : -1;
+            int wing = letter == 'K' ? SHORT : letter == 'Q' ? LONG : -1;
+            if (named_file && king_file >= 0 && file != king_file) wing = file > king_file ? SHORT : LONG;
+            const int letter_bit = 1 << (letter - 'A');
+            if ((letters_named[colour] & letter_bit) || letter_count[colour] == 2 ||
+                (wing >= 0 && (wings_named[colour] & (1 << wing))))
+                bad_fen(in.pos);
+            letters_named[colour] |= letter_bit;
+            letter_count[colour]++;
+            if (wing >= 0) wings_named[colour] |= 1 << wing;
             in.pos++;
+
+            if (wing < 0 || king_file < 0) continue;
+            const int rank = colour == WHITE ? 0 : 7;
+            const int rook = ROOK_FLAG | colour;
+            int rook_file = -1;
+            if (named_file) {
+                if (board.squares[square_at(file, rank)] == rook) rook_file = file;
+            } else {
+                const int step = wing == SHORT ? -1 : 1;
+                for (int f = wing == SHORT ? 7 : 0; f != king_file && rook_file < 0; f += step)
+                    if (board.squares[square_at(f, rank)] == rook) rook_file = f;
+            }
+            if (rook_file < 0) continue;
+            const int index = wing + (colour == BLACK ? 2 : 0);
+            rights |= CASTLINGS[index].right;
+            rook_files[index] = rook_file;
         }
     }
     if (in.peek() != ' ') bad_fen(in.pos);

@@ -8,8 +8,9 @@ struct Board;
 
 // Sets the board from FEN text, or ends the process with
 // "board_from_fen(): bad FEN (pos=%d)\n".
-// With chess960 the castling field is read as X-FEN or Shredder-FEN and
-// castling moves are king takes own rook; without, only "KQkq" in that order.
+// With chess960 the castling field is read as X-FEN or Shredder-FEN, at most
+// one letter for each colour and wing, and castling moves are king takes own
+// rook; without, only "KQkq" in that order.
 void board_from_fen(Board& board, const char* text, bool chess960 = false);
 // The same for a text that need not be 0-terminated: nothing past length is read.
 void board_from_fen_text(Board& board, const char* text, int length, bool chess960 = false);

@@ -39,6 +39,7 @@ int case_count() {
 
 struct FenGenerator {
     std::mt19937 random{FEN_SEED};
+    bool chess960 = false;
 
     int below(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
 
@@ -67,6 +68,7 @@ struct FenGenerator {
         for (int i = 0; i < black_men; i++) put(BLACK_MEN[below(8)]);
         // Castling pieces at home now and then, so that rights survive.
         if (below(3) == 0 && grid[4] == 0 && white_kings == 0) grid[4] = 'K';
+        if (chess960 && below(3) != 0) back_ranks(grid);
         std::string fen;
         for (int rank = 7; rank >= 0; rank--) {
             int run = 0;
@@ -86,12 +88,44 @@ struct FenGenerator {
         return fen;
     }
 
+    // Chess960 back ranks: each colour's king moved to a random file of its
+    // back rank, with up to three rooks beside it.
+    void back_ranks(char (&grid)[64]) {
+        for (const char king : {'K', 'k'}) {
+            const int rank = king == 'K' ? 0 : 7;
+            const char rook = king == 'K' ? 'R' : 'r';
+            for (char& c : grid)
+                if (c == king) c = 0;
+            for (int f = 0; f < 8; f++) grid[8 * rank + f] = 0;
+            grid[8 * rank + below(8)] = king;
+            const int rooks = below(4);
+            for (int r = 0; r < rooks; r++) {
+                const int s = 8 * rank + below(8);
+                if (grid[s] == 0) grid[s] = rook;
+            }
+        }
+    }
+
+    // Up to five letters of KQkq and the file letters, any order, repeats
+    // possible; or a field from the fixed list.
+    std::string chess960_castling() {
+        if (below(4) == 0) {
+            const char* const FIELDS[] = {"KQkq", "-", "HAha", "AHah", "KQqq", "AQ", "", "Kk", "Hh", "ABab", "x"};
+            return FIELDS[below(11)];
+        }
+        constexpr char LETTERS[] = "KQkqABCDEFGHabcdefgh";
+        std::string field;
+        const int count = 1 + below(5);
+        for (int i = 0; i < count; i++) field += LETTERS[below(static_cast<int>(sizeof LETTERS - 1))];
+        return field;
+    }
+
     std::string fen() {
         char grid[64];
         std::string text = below(6) == 0 ? "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R" : placement(grid);
         text += below(2) ? " w " : " b ";
         const char* const CASTLING[] = {"KQkq", "-", "K", "Qk", "kq", "Kq", "", "kK", "KQkqK", "x"};
-        text += CASTLING[below(10)];
+        text += chess960 ? chess960_castling() : CASTLING[below(10)];
         const char* const EN_PASSANT[] = {"-", "e3", "e6", "a3", "h6", "d4", "e9", "i3", "-"};
         text += ' ';
         text += below(4) == 0 ? std::string(1, static_cast<char>('a' + below(8))) + static_cast<char>('1' + below(8))
@@ -133,7 +167,7 @@ struct ChildResult {
     std::string error_text;
 };
 
-ChildResult set_up_in_child(const std::string& fen) {
+ChildResult set_up_in_child(const std::string& fen, bool chess960 = false) {
     ChildResult result;
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) return result;
@@ -146,7 +180,7 @@ ChildResult set_up_in_child(const std::string& fen) {
         char* text = static_cast<char*>(std::malloc(fen.empty() ? 1 : fen.size()));
         std::memcpy(text, fen.data(), fen.size());
         auto board = std::make_unique<Board>();
-        board_from_fen_text(*board, text, static_cast<int>(fen.size()));
+        board_from_fen_text(*board, text, static_cast<int>(fen.size()), chess960);
         _exit(0);
     }
     close(pipe_fds[1]);
@@ -161,41 +195,57 @@ ChildResult set_up_in_child(const std::string& fen) {
     return result;
 }
 
-TEST(FenFuzz, EveryTextIsSetUpAsPredictedOrRejectedAtItsPos) {
+// Generated texts, read with or without the Chess960 castling field.
+void check_generated_texts(bool chess960) {
     FenGenerator generator;
+    generator.chess960 = chess960;
     auto board = std::make_unique<Board>();
     auto again = std::make_unique<Board>();
-    int accepted = 0, rejected = 0, checked_in_children = 0;
+    int accepted = 0, rejected = 0, checked_in_children = 0, with_rights = 0;
     const int cases = case_count();
     for (int i = 0; i < cases; i++) {
         const std::string fen = generator.fen();
-        const FenModel model = fen_model_read(fen);
+        const FenModel model = fen_model_read(fen, chess960);
         if (!model.accepted) {
             rejected++;
             ASSERT_GE(model.error_pos, 0);
             ASSERT_LE(model.error_pos, static_cast<int>(fen.size())) << fen;
             if (checked_in_children >= REJECTED_CHECKED_IN_CHILDREN) continue;
             checked_in_children++;
-            const ChildResult child = set_up_in_child(fen);
+            const ChildResult child = set_up_in_child(fen, chess960);
             EXPECT_TRUE(child.aborted) << fen;
             EXPECT_EQ(child.error_text, "board_from_fen(): bad FEN (pos=" + std::to_string(model.error_pos) + ")\n")
                 << fen;
             continue;
         }
         accepted++;
-        board_from_fen_text(*board, fen.data(), static_cast<int>(fen.size()));
+        if (model.castle_rights != 0) with_rights++;
+        board_from_fen_text(*board, fen.data(), static_cast<int>(fen.size()), chess960);
         ASSERT_TRUE(board_is_consistent(*board)) << fen;
         ASSERT_EQ(fen_model_difference(model, *board), "") << fen;
         const std::string written = board_to_fen(*board);
-        board_from_fen(*again, written.c_str());
+        board_from_fen(*again, written.c_str(), chess960);
         ASSERT_TRUE(*again == *board) << fen << " -> " << written;
+        if (chess960) {
+            // The engine's own writing (X-FEN) reads back to the same board too.
+            const std::string x_fen = board_to_fen(*board, 1);
+            board_from_fen(*again, x_fen.c_str(), true);
+            ASSERT_TRUE(*again == *board) << fen << " -> " << x_fen;
+        }
     }
     // The generator must keep reaching both outcomes, or the test proves little.
     EXPECT_GT(accepted, cases / 10);
     EXPECT_GT(rejected, cases / 10);
-    RecordProperty("accepted", accepted);
-    RecordProperty("rejected", rejected);
+    if (chess960) {
+        EXPECT_GT(with_rights, cases / 20);
+    }
+    testing::Test::RecordProperty("accepted", accepted);
+    testing::Test::RecordProperty("rejected", rejected);
 }
+
+TEST(FenFuzz, EveryTextIsSetUpAsPredictedOrRejectedAtItsPos) { check_generated_texts(false); }
+
+TEST(FenFuzz, EveryChess960TextIsSetUpAsPredictedOrRejectedAtItsPos) { check_generated_texts(true); }
 
 // Texts cut at every length: each prefix of a full FEN is either accepted or
 // rejected at a pos no further than its end.

@@ -1,6 +1,7 @@
 // A second, independent reading of FEN text on a plain 8 x 8 grid, used to
 // predict what board_from_fen must do with any text (accept with which
-// fields, or reject at which pos), and the board written back as FEN.
+// fields, or reject at which pos), and the board written back as FEN. With
+// chess960 the castling field is read by Chess960's rule.
 // Shared by the FEN fuzz target and the randomized FEN test.
 #pragma once
 
@@ -16,7 +17,11 @@ struct FenModel {
     char grid[64] = {};  // by Square64, a piece letter or 0
     int side = 0;
     int castle_rights = 0;  // after dropping rights whose king or rook is away
-    int ep_square64 = -1;   // after dropping impossible squares
+    // By right (white short, white long, black short, black long): the
+    // Square64 of its king and rook, -1 without the right.
+    int castle_king64[4] = {-1, -1, -1, -1};
+    int castle_rook64[4] = {-1, -1, -1, -1};
+    int ep_square64 = -1;  // after dropping impossible squares
     int fifty_count = 0;
     // The side that has just moved is in check: board_from_fen takes such a
     // position, the position command refuses it at side_pos.
@@ -64,9 +69,65 @@ inline bool grid_attacked(const char* grid, int file, int rank, bool by_white) {
     return false;
 }
 
+// Chess960's castling field from pos on, up to its closing blank. Each
+// letter is one right of one colour, "KQkq" naming the outermost rook on
+// that side of the king, a file letter the rook on that file. A colour has
+// at most two letters, never the same one twice nor two for one wing (a file
+// letter's wing being its side of the king, when the king is on its back
+// rank); the first letter breaking that is the error. A right stays only
+// with its king on its back rank and its rook there.
+// Returns the error pos, or -1.
+inline int read_chess960_castling(FenModel& m, std::string_view text, std::size_t& pos) {
+    auto peek = [&]() { return pos < text.size() ? text[pos] : '\0'; };
+    struct ColourState {
+        std::string letters;
+        bool wing_named[2] = {false, false};
+    } state[2];
+    if (peek() == '-') {
+        pos++;
+        return -1;
+    }
+    for (;;) {
+        const char c = peek();
+        const bool white = c == 'K' || c == 'Q' || (c >= 'A' && c <= 'H');
+        const bool black = c == 'k' || c == 'q' || (c >= 'a' && c <= 'h');
+        if (!white && !black) return -1;
+        const char upper = white ? c : static_cast<char>(c - 'a' + 'A');
+        ColourState& st = state[white ? 0 : 1];
+        const int rank = white ? 0 : 7;
+        const char king = white ? 'K' : 'k', rook = white ? 'R' : 'r';
+        int king_file = -1;
+        for (int f = 0; f < 8; f++)
+            if (m.grid[8 * rank + f] == king) king_file = f;
+        int wing = -1;  // 0 short, 1 long
+        if (upper == 'K') wing = 0;
+        if (upper == 'Q') wing = 1;
+        if (upper <= 'H' && king_file >= 0 && upper - 'A' != king_file) wing = upper - 'A' > king_file ? 0 : 1;
+        if (st.letters.find(upper) != std::string::npos || st.letters.size() == 2 || (wing >= 0 && st.wing_named[wing]))
+            return static_cast<int>(pos);
+        st.letters += upper;
+        if (wing >= 0) st.wing_named[wing] = true;
+        pos++;
+        if (wing < 0 || king_file < 0) continue;
+        int rook_file = -1;
+        if (upper <= 'H') {
+            if (m.grid[8 * rank + (upper - 'A')] == rook) rook_file = upper - 'A';
+        } else {
+            // The outermost: the last one met walking from the king outwards.
+            for (int f = king_file + (wing == 0 ? 1 : -1); f >= 0 && f < 8; f += wing == 0 ? 1 : -1)
+                if (m.grid[8 * rank + f] == rook) rook_file = f;
+        }
+        if (rook_file < 0) continue;
+        const int right = (white ? 0 : 2) + wing;
+        m.castle_rights |= 1 << right;
+        m.castle_king64[right] = 8 * rank + king_file;
+        m.castle_rook64[right] = 8 * rank + rook_file;
+    }
+}
+
 }  // namespace fen_model_detail
 
-inline FenModel fen_model_read(std::string_view text) {
+inline FenModel fen_model_read(std::string_view text, bool chess960 = false) {
     using namespace fen_model_detail;
     FenModel m;
     std::size_t pos = 0;
@@ -122,7 +183,11 @@ inline FenModel fen_model_read(std::string_view text) {
     pos++;
 
     int rights = 0;
-    if (peek() == '-') {
+    if (chess960) {
+        const int error = read_chess960_castling(m, text, pos);
+        if (error >= 0) return reject(static_cast<std::size_t>(error));
+        rights = m.castle_rights;
+    } else if (peek() == '-') {
         pos++;
     } else {
         const char letters[] = "KQkq";
@@ -135,11 +200,19 @@ inline FenModel fen_model_read(std::string_view text) {
     }
     if (peek() != ' ') return reject(pos);
     pos++;
-    // Square64: e1 4, a1 0, h1 7, e8 60, a8 56, h8 63.
-    if (m.grid[4] != 'K' || m.grid[7] != 'R') rights &= ~CASTLE_WHITE_SHORT;
-    if (m.grid[4] != 'K' || m.grid[0] != 'R') rights &= ~CASTLE_WHITE_LONG;
-    if (m.grid[60] != 'k' || m.grid[63] != 'r') rights &= ~CASTLE_BLACK_SHORT;
-    if (m.grid[60] != 'k' || m.grid[56] != 'r') rights &= ~CASTLE_BLACK_LONG;
+    if (!chess960) {
+        // Square64: e1 4, a1 0, h1 7, e8 60, a8 56, h8 63.
+        if (m.grid[4] != 'K' || m.grid[7] != 'R') rights &= ~CASTLE_WHITE_SHORT;
+        if (m.grid[4] != 'K' || m.grid[0] != 'R') rights &= ~CASTLE_WHITE_LONG;
+        if (m.grid[60] != 'k' || m.grid[63] != 'r') rights &= ~CASTLE_BLACK_SHORT;
+        if (m.grid[60] != 'k' || m.grid[56] != 'r') rights &= ~CASTLE_BLACK_LONG;
+        constexpr int KINGS[4] = {4, 4, 60, 60}, ROOKS[4] = {7, 0, 63, 56};
+        for (int i = 0; i < 4; i++) {
+            if ((rights & (1 << i)) == 0) continue;
+            m.castle_king64[i] = KINGS[i];
+            m.castle_rook64[i] = ROOKS[i];
+        }
+    }
     m.castle_rights = rights;
 
     if (peek() == '-') {
@@ -193,6 +266,13 @@ inline std::string fen_model_difference(const FenModel& m, const Board& board) {
     }
     if (board.side != m.side) return "side";
     if (board.castle_rights != m.castle_rights) return "castle rights";
+    for (int i = 0; i < 4; i++) {
+        if (m.castle_rook64[i] < 0) continue;
+        if (SQUARE_TO_64[board.castlings[i].king_from] != m.castle_king64[i])
+            return "castling king " + std::to_string(i);
+        if (SQUARE_TO_64[board.castlings[i].rook_from] != m.castle_rook64[i])
+            return "castling rook " + std::to_string(i);
+    }
     const int ep = m.ep_square64 < 0 ? 0 : SQUARE_FROM_64[m.ep_square64];
     if (board.ep_square != ep) return "en passant square";
     if (board.fifty_count != m.fifty_count) return "fifty count";
@@ -202,7 +282,8 @@ inline std::string fen_model_difference(const FenModel& m, const Board& board) {
     return "";
 }
 
-// The board as FEN text (full-move number 1).
+// The board as FEN text (full-move number 1); a Chess960 board's castling
+// as Shredder-FEN, the rooks' file letters.
 inline std::string board_to_fen(const Board& board) {
     using namespace fen_model_detail;
     std::string fen;
@@ -229,7 +310,8 @@ inline std::string board_to_fen(const Board& board) {
     bool any = false;
     for (int i = 0; i < 4; i++) {
         if (board.castle_rights & (1 << i)) {
-            fen += letters[i];
+            const char file_letter = static_cast<char>((i < 2 ? 'A' : 'a') + file_of(board.castlings[i].rook_from));
+            fen += board.chess960 ? file_letter : letters[i];
             any = true;
         }
     }

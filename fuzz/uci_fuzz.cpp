@@ -171,17 +171,14 @@ void run_line(std::string line) {
     if (!text_equal(option_value(engine.options, OptionId::LOG_FILE), FUZZ_LOG_FILE))
         set_option("LogFile", FUZZ_LOG_FILE);
 
-    // Chess960 stays off here: its FEN fields are beyond the FEN model, and
-    // a fuzz run found inputs that it accepts and then reads out of bounds,
-    // still to be mended (the Chess960 perft suite and tests cover its play).
-    if (option_bool(engine.options, OptionId::UCI_CHESS960)) set_option("UCI_Chess960", "false");
     if (begins_with(handled, "position ")) {
         std::string fen;
         const bool has_fen = position_fen(handled, fen);
         const bool finished = execute_trapped(line);
         // A FEN is refused when malformed, and also when the side that has
         // just moved is in check.
-        const FenModel model = has_fen ? fen_model_read(fen) : FenModel{};
+        const FenModel model =
+            has_fen ? fen_model_read(fen, option_bool(engine.options, OptionId::UCI_CHESS960)) : FenModel{};
         const bool refused = has_fen && (!model.accepted || model.waiting_side_in_check);
         if (refused == finished) fault(finished ? "bad FEN accepted" : "good FEN rejected", line);
         if (!finished) {
@@ -192,7 +189,9 @@ void run_line(std::string line) {
                 fault("unexpected fatal message", line + " -> " + fatal_trap_message);
             if (pos < 0 || pos > static_cast<int>(fen.size())) fault("bad FEN pos outside the text", line);
             if ((model.accepted ? model.side_pos : model.error_pos) != pos) fault("bad FEN at another pos", line);
-            reset_game_board();  // the engine would have ended here
+            // The engine would have ended here, so the board half set up
+            // (its side not yet read, say) is never searched.
+            reset_game_board();
             return;
         }
         if (!board_is_consistent(game_board)) fault("inconsistent board after position", line);
@@ -319,12 +318,19 @@ constexpr const char* BASE_FENS[] = {
     "QQQQQQQk/QQQQQQQQ/8/8/8/8/8/K7 w - - 0 1",
     "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",
     "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1",
+    // Chess960: X-FEN and Shredder-FEN fields, inner rooks, a king on its
+    // rook's target.
+    "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1",
+    "2r1kr2/8/8/8/8/8/8/RR2K1RR w GBkq - 0 1",
+    "4rk2/8/8/8/8/8/8/4RKR1 w Gge - 0 1",
+    "rk4r1/pppppppp/8/8/8/8/PPPPPPPP/RK4R1 b KQga - 0 1",
 };
 constexpr const char* FEN_FIELD_SWAPS[] = {
-    " x ",  " KQkqKQ ",     " kK ", " e9 ", " z3 ", " 99999999999999999999 ",
-    " -5 ", " 4294967296 ", " e3 ", " e6 ", " - ",  "  ",
-    " w ",  " b ",          "/",    "9",    "0",    "kk",
-    "KK",
+    " x ",  " KQkqKQ ",     " kK ",   " e9 ",   " z3 ", " 99999999999999999999 ",
+    " -5 ", " 4294967296 ", " e3 ",   " e6 ",   " - ",  "  ",
+    " w ",  " b ",          "/",      "9",      "0",    "kk",
+    "KK",   " HAha ",       " GBfc ", " KQqq ", " AQ ", " Hh ",
+    " Bb ", " ABCD ",       "H",      "b",
 };
 constexpr const char* GARBAGE_MOVES[] = {
     "e2e4", "e7e8Q", "a1a1",  "--",  "e2",   "e2e4e5", "0000", "e1g1",
@@ -390,9 +396,11 @@ std::string build_fen(ByteSource& in) {
 struct FenCall {
     const std::string* fen;
 };
+// Read as the position command will read it.
 void call_fen(void* context) {
     const std::string& fen = *static_cast<FenCall*>(context)->fen;
-    board_from_fen_text(scratch_board, fen.data(), static_cast<int>(fen.size()));
+    board_from_fen_text(scratch_board, fen.data(), static_cast<int>(fen.size()),
+                        option_bool(engine.options, OptionId::UCI_CHESS960));
 }
 
 // Move tokens for the position in scratch_board: mostly legal moves, played
@@ -423,7 +431,7 @@ std::string build_position_line(ByteSource& in) {
     std::string line = "position";
     if (in.take(3) == 0) {
         line += in.take(2) ? " startpos" : " anything";
-        board_from_fen(scratch_board, START_FEN);
+        board_from_fen(scratch_board, START_FEN, option_bool(engine.options, OptionId::UCI_CHESS960));
     } else {
         const std::string fen = build_fen(in);
         line += " fen " + fen;

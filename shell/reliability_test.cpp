@@ -366,6 +366,35 @@ TEST_F(Reliability, PositionsWithTheWaitingKingInCheckAreRefused) {
     }
 }
 
+// With UCI_Chess960 on, a refused FEN ends the engine before any search, as
+// in standard chess: a castling field naming the black long right twice (the
+// fuzzer's find), and a FEN cut short in its placement (the fuzz harness,
+// which goes on after a refusal, once searched its half-set-up board).
+TEST_F(Reliability, Chess960RefusedFensEndTheEngineBeforeASearch) {
+    const struct {
+        const char* fen;
+        int pos;  // -1: accepted
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQqq - 0 1", 49},
+        {"6", 1},
+        {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        const EngineRun run =
+            engine_run(std::string("setoption name UCI_Chess960 value true\nposition fen ") + c.fen + "\ngo depth 3\n",
+                       {}, SEARCH_TIMEOUT_MS);
+        if (c.pos >= 0) {
+            EXPECT_EQ(run.exit_info.signal_number, SIGABRT);
+            EXPECT_EQ(run.error_text, "board_from_fen(): bad FEN (pos=" + std::to_string(c.pos) + ")\n");
+            EXPECT_EQ(run.output, ENGINE_STARTUP_LINE);
+        } else {
+            EXPECT_TRUE(run.exit_info.exited && run.exit_info.exit_code == 0);
+            EXPECT_NE(run.output.find("bestmove "), std::string::npos);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Resource hygiene.
 
