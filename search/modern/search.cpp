@@ -450,7 +450,7 @@ store:
 }
 
 void stack_clear(Stack& stack) {
-    for (Ply& ply : stack.plies) ply = Ply{SCORE_NONE, MOVE_NONE, MOVE_NONE, {MOVE_NONE, MOVE_NONE}, CONTINUATION_NONE};
+    for (Ply& ply : stack.plies) ply = Ply{SCORE_NONE, MOVE_NONE, {MOVE_NONE, MOVE_NONE}, CONTINUATION_NONE};
     for (std::int64_t& nodes : stack.root_move_nodes) nodes = 0;
     stack.iteration_nodes = 0;
     stack.nodes_depth = 0;

@@ -13,7 +13,6 @@ inline constexpr int STACK_HEIGHTS = 65;
 
 struct Ply {
     int static_eval;  // SCORE_NONE in check or before the node computed it
-    Move excluded;    // a move the node must not search (for a singular search); MOVE_NONE
     Move move;        // the move made from this node to its child; MOVE_NONE for the null move
     Move killers[2];  // the quiet moves that last cut off at this height, newest first
     // The continuation sub-table of move (history.h's continuation_index);
