@@ -302,6 +302,7 @@ void choose_best_thread(Search& search) {
     if (hooks.started != nullptr) hooks.started(hooks.context, search);
     HashTable& tt = *search.tt;
     hash_new_search(tt, (tt.date + 1) % HASH_DATES);
+    hash_use_whole_lines(tt, settings.mode == PlayingMode::MODERN && settings.modern.table_lines);
     order_root_moves(search, search.root_list, search.board);
 
     // Helpers, if any, search the same root list beside this thread; for a

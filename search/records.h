@@ -102,6 +102,8 @@ struct ModernFeatures {
     bool capture_history = true;
     // The static value corrected by the results of searches with the same pawns.
     bool correction_history = true;
+    // Each key's table slots in one cache line (one memory fetch a probe).
+    bool table_lines = true;
 
     bool operator==(const ModernFeatures&) const = default;
 };

@@ -42,6 +42,7 @@ void hash_reset_empty(HashTable& table) {
     table.entries = nullptr;
     table.size = 0;
     table.mask = 0;
+    table.first_mask = 0;
     hash_new_search(table, 0);
 }
 
@@ -67,6 +68,7 @@ void adopt_block(HashTable& table, void* block, int home_slots) {
     table.block = block;
     table.size = home_slots + HASH_SLOTS_PER_KEY - 1;
     table.mask = home_slots - 1;
+    table.first_mask = static_cast<std::uint32_t>(table.mask);
     const auto address = reinterpret_cast<std::uintptr_t>(block);
     table.entries = reinterpret_cast<HashEntry*>((address + CACHE_LINE - 1) & ~(std::uintptr_t{CACHE_LINE} - 1));
     hash_new_search(table, 0);
@@ -117,6 +119,7 @@ void hash_clear(HashTable& table) {
     // one short search has touched clears in a few milliseconds.
     if (table.entries != nullptr) memory_zero(table.entries, static_cast<std::size_t>(table.size) * sizeof(HashEntry));
     hash_new_search(table, 0);
+    hash_use_whole_lines(table, false);
 }
 
 void hash_new_search(HashTable& table, int date) {
@@ -124,9 +127,14 @@ void hash_new_search(HashTable& table, int date) {
     for (int d = 0; d < HASH_DATES; d++) table.age[d] = (date - d + HASH_DATES) % HASH_DATES;
 }
 
+void hash_use_whole_lines(HashTable& table, bool whole_lines) {
+    const auto mask = static_cast<std::uint32_t>(table.mask);
+    table.first_mask = whole_lines ? mask & ~std::uint32_t{HASH_SLOTS_PER_KEY - 1} : mask;
+}
+
 bool hash_probe(const HashTable& table, std::uint64_t key, int& move, int& depth, int& bound, int& value) {
     KORVEL_INVARIANT(table.entries != nullptr && table.mask + HASH_SLOTS_PER_KEY <= table.size);
-    HashEntry* slot = &table.entries[key & static_cast<std::uint32_t>(table.mask)];
+    HashEntry* slot = &table.entries[key & table.first_mask];
 #pragma GCC unroll 4
     for (int i = 0; i < HASH_SLOTS_PER_KEY; i++, slot++) {
         const std::uint64_t data = hash_word_load(slot->data);
@@ -143,7 +151,7 @@ bool hash_probe(const HashTable& table, std::uint64_t key, int& move, int& depth
 
 bool hash_store(HashTable& table, std::uint64_t key, int move, int depth, int bound, int value) {
     KORVEL_INVARIANT(table.entries != nullptr && table.mask + HASH_SLOTS_PER_KEY <= table.size);
-    HashEntry* first = &table.entries[key & static_cast<std::uint32_t>(table.mask)];
+    HashEntry* first = &table.entries[key & table.first_mask];
     std::uint64_t data[HASH_SLOTS_PER_KEY];
 #pragma GCC unroll 4
     for (int i = 0; i < HASH_SLOTS_PER_KEY; i++) {

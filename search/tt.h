@@ -42,6 +42,11 @@ struct HashTable {
     HashEntry* entries;  // null until allocated
     int size;            // home slots + 3, so the last home slot has its three neighbours
     int mask;            // home slots - 1
+    // The mask that picks a key's first slot: mask itself, or mask without
+    // its low two bits when each key's four slots are to fill one cache line
+    // (one memory fetch a probe instead of two for three keys in four).
+    // Written only between searches.
+    std::uint32_t first_mask;
     // Written only between searches, while no search thread runs.
     int date;
     int age[HASH_DATES];  // age[d] = (date - d) mod 16
@@ -67,13 +72,17 @@ bool hash_resize(HashTable& table, int megabytes);
 // The table's size in megabytes (0 without memory).
 int hash_megabytes(const HashTable& table);
 void hash_new_search(HashTable& table, int date);
-// Every entry zeroed, date 0: the state right after allocation.
+// Whether each key's slots fill one cache line from the next probe on. Off
+// after allocation and clearing; a change moves no entry, so entries stored the other way
+// are found again only where the two ways share slots.
+void hash_use_whole_lines(HashTable& table, bool whole_lines);
+// Every entry zeroed, date 0, home slots: the state right after allocation.
 void hash_clear(HashTable& table);
 
 // Asks the processor to fetch the (at most two) cache lines of a key's four
 // slots ahead of its probe; changes nothing.
 inline void hash_prefetch(const HashTable& table, std::uint64_t key) {
-    const HashEntry* slot = &table.entries[key & static_cast<std::uint32_t>(table.mask)];
+    const HashEntry* slot = &table.entries[key & table.first_mask];
     __builtin_prefetch(slot);
     __builtin_prefetch(slot + HASH_SLOTS_PER_KEY - 1);
 }

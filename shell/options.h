@@ -66,6 +66,7 @@ enum class OptionId {
     MODERN_CONTINUATION_HISTORY,
     MODERN_CAPTURE_HISTORY,
     MODERN_CORRECTION_HISTORY,
+    MODERN_TABLE_LINES,
 };
 
 bool text_equal_nocase(const char* a, const char* b);
@@ -435,6 +436,15 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
      {},
      false,
      [](SearchSettings& s, const OptionReading& v) { s.modern.correction_history = v.check; }},
+    {OptionId::MODERN_TABLE_LINES,
+     "Modern Table Lines",
+     OptionType::CHECK,
+     "true",
+     0,
+     0,
+     {},
+     false,
+     [](SearchSettings& s, const OptionReading& v) { s.modern.table_lines = v.check; }},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 

@@ -334,6 +334,7 @@ TEST_F(Options, PlayingModeAndModernSwitches) {
         {"Modern Continuation History", &ModernFeatures::continuation_history},
         {"Modern Capture History", &ModernFeatures::capture_history},
         {"Modern Correction History", &ModernFeatures::correction_history},
+        {"Modern Table Lines", &ModernFeatures::table_lines},
     };
     for (const Switch& sw : switches) {
         const OptionSpec* spec = option_spec(sw.name);

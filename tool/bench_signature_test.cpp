@@ -82,9 +82,9 @@ TEST(BenchSignature, ModernTotalNodesMatchTheirRecordedSignature) { check_signat
 // match against it measures that feature alone.
 constexpr long long EARLIER_MODERN_SIGNATURE = 464717;
 const std::vector<std::string> LATER_MODERN_FEATURES = {
-    "Modern Improving",         "Modern SEE Pruning", "Modern Delta Pruning",        "Modern Node Time",
-    "Modern Helper Depths",     "Modern Best Thread", "Modern Continuation History", "Modern Capture History",
-    "Modern Correction History"};
+    "Modern Improving",          "Modern SEE Pruning", "Modern Delta Pruning",        "Modern Node Time",
+    "Modern Helper Depths",      "Modern Best Thread", "Modern Continuation History", "Modern Capture History",
+    "Modern Correction History", "Modern Table Lines"};
 
 TEST(BenchSignature, ModernWithItsLaterFeaturesOffSearchesTheEarlierTree) {
     std::string command =
