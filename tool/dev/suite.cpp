@@ -36,7 +36,8 @@ Board board;
 Search search;
 HashTable table;
 
-const char USAGE[] = "usage: korvel-tool suite FILE.epd [--movetime MS] [classic|modern] [--option NAME=VALUE]...\n";
+const char USAGE[] =
+    "usage: korvel-tool suite FILE.epd [--movetime MS | --nodes N] [classic|modern] [--option NAME=VALUE]...\n";
 
 // The words of an EPD operation ("bm Qd1+ Qd2;") after its opcode, up to its ';'.
 std::vector<std::string> operands(const std::string& line, const std::string& opcode) {
@@ -77,10 +78,18 @@ int tool_suite(int argc, char** argv) {
     // "classic" or "modern" given: the mode, whatever an --option said.
     bool mode_given = false, modern = false;
     int movetime_ms = DEFAULT_MOVETIME_MS;
+    // A node count instead makes a run independent of the machine and its load.
+    long long nodes = 0;
     for (int i = 1; i < argc; i++) {
         const std::string word = argv[i];
         if (word == "--movetime" && i + 1 < argc) {
             movetime_ms = std::atoi(argv[++i]);
+        } else if (word == "--nodes" && i + 1 < argc) {
+            nodes = std::atoll(argv[++i]);
+            if (nodes <= 0) {
+                std::fprintf(stderr, "korvel-tool suite: the node count must be positive\n");
+                return 2;
+            }
         } else if (word == "classic" || word == "modern") {
             mode_given = true;
             modern = word == "modern";
@@ -112,7 +121,8 @@ int tool_suite(int argc, char** argv) {
     SearchHooks silent;
     SearchSettings settings = search_settings(options);
     if (mode_given) settings.mode = modern ? PlayingMode::MODERN : PlayingMode::CLASSIC;
-    const std::string go = "go movetime " + std::to_string(movetime_ms);
+    const std::string go =
+        nodes > 0 ? "go nodes " + std::to_string(nodes) : "go movetime " + std::to_string(movetime_ms);
 
     int positions = 0, solved = 0;
     std::string line;
@@ -148,6 +158,9 @@ int tool_suite(int argc, char** argv) {
             found.c_str(), search.best.depth, fen.c_str());
         std::fflush(stdout);
     }
-    std::printf("\nSolved %d of %d at %d ms per position\n", solved, positions, movetime_ms);
+    if (nodes > 0)
+        std::printf("\nSolved %d of %d at %lld nodes per position\n", solved, positions, nodes);
+    else
+        std::printf("\nSolved %d of %d at %d ms per position\n", solved, positions, movetime_ms);
     return 0;
 }

@@ -1,6 +1,6 @@
 // korvel-tool suite end to end: a mate in one is solved in both modes, a
-// position whose listed best move is not the engine's choice is missed, and
-// lines without a best move are skipped.
+// position whose listed best move is not the engine's choice is missed,
+// lines without a best move are skipped, and a run by nodes repeats itself.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -50,9 +50,19 @@ TEST(Suite, SolvedAndMissedPositionsInBothModes) {
         EXPECT_NE(output.find("no mate  missed   dm 3"), std::string::npos) << output;
         EXPECT_NE(output.find("Solved 2 of 4 at 200 ms per position"), std::string::npos) << output;
     }
-    int status = -1;
-    run_tool("suite " + path + " --movetime 0", &status);
-    EXPECT_NE(status, 0);
+    // By nodes: the same answers on any machine, the same twice.
+    {
+        int status = -1;
+        const std::string output = run_tool("suite " + path + " --nodes 20000 modern", &status);
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_NE(output.find("Solved 2 of 4 at 20000 nodes per position"), std::string::npos) << output;
+        EXPECT_EQ(run_tool("suite " + path + " --nodes 20000 modern", &status), output);
+    }
+    for (const char* bad : {"--movetime 0", "--nodes 0", "--nodes -5"}) {
+        int status = -1;
+        run_tool("suite " + path + " " + bad, &status);
+        EXPECT_NE(status, 0) << bad;
+    }
     std::remove(path.c_str());
     rmdir(dir);
 }
