@@ -67,6 +67,7 @@ enum class OptionId {
     MODERN_CAPTURE_HISTORY,
     MODERN_CORRECTION_HISTORY,
     MODERN_TABLE_LINES,
+    MODERN_DECISIVE_POSITIONS,
 };
 
 bool text_equal_nocase(const char* a, const char* b);
@@ -445,6 +446,15 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
      {},
      false,
      [](SearchSettings& s, const OptionReading& v) { s.modern.table_lines = v.check; }},
+    {OptionId::MODERN_DECISIVE_POSITIONS,
+     "Modern Decisive Positions",
+     OptionType::CHECK,
+     "true",
+     0,
+     0,
+     {},
+     false,
+     [](SearchSettings& s, const OptionReading& v) { s.modern.decisive_positions = v.check; }},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 

@@ -335,6 +335,7 @@ TEST_F(Options, PlayingModeAndModernSwitches) {
         {"Modern Capture History", &ModernFeatures::capture_history},
         {"Modern Correction History", &ModernFeatures::correction_history},
         {"Modern Table Lines", &ModernFeatures::table_lines},
+        {"Modern Decisive Positions", &ModernFeatures::decisive_positions},
     };
     for (const Switch& sw : switches) {
         const OptionSpec* spec = option_spec(sw.name);

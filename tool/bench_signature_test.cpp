@@ -84,7 +84,7 @@ constexpr long long EARLIER_MODERN_SIGNATURE = 464717;
 const std::vector<std::string> LATER_MODERN_FEATURES = {
     "Modern Improving",          "Modern SEE Pruning", "Modern Delta Pruning",        "Modern Node Time",
     "Modern Helper Depths",      "Modern Best Thread", "Modern Continuation History", "Modern Capture History",
-    "Modern Correction History", "Modern Table Lines"};
+    "Modern Correction History", "Modern Table Lines", "Modern Decisive Positions"};
 
 TEST(BenchSignature, ModernWithItsLaterFeaturesOffSearchesTheEarlierTree) {
     std::string command =

@@ -6,12 +6,18 @@
 #include "eval/evaluate.h"
 #include "eval/modern.h"
 #include "eval/nnue/accumulator.h"
+#include "search/modern/constants.h"
 #include "search/records.h"
 
 namespace modern {
 
 inline int static_eval(SearchWorker& s, const Board& board, int height) {
-    if (s.network != nullptr) return network::stack_evaluate(s.accumulators, *s.network, board, height);
+    if (s.network != nullptr) {
+        const int value = network::stack_evaluate(s.accumulators, *s.network, board, height);
+        if (s.settings.modern.decisive_positions && (value > DECISIVE_NETWORK_VALUE || value < -DECISIVE_NETWORK_VALUE))
+            return evaluate_modern(board, s.modern_eval_cache);
+        return value;
+    }
     if (s.settings.modern.evaluation) return evaluate_modern(board, s.modern_eval_cache);
     return evaluate_position(board, s.eval_cache);
 }

@@ -78,7 +78,8 @@ int null_reduction(const SearchWorker& s, int static_value, int beta, int depth)
                                                          int height, Move* pv, int static_value, bool improving,
                                                          int& value) {
     const ModernFeatures& features = s.settings.modern;
-    if (features.reverse_futility && depth <= REVERSE_FUTILITY_DEPTH &&
+    const bool decided = features.decisive_positions && (beta > DECISIVE_WINDOW || beta < -DECISIVE_WINDOW);
+    if (features.reverse_futility && depth <= REVERSE_FUTILITY_DEPTH && !decided &&
         static_value - REVERSE_FUTILITY_MARGIN * (depth - improving) >= beta) {
         value = static_value;
         return true;
