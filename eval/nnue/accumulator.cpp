@@ -19,17 +19,43 @@
 
 namespace network {
 
-Feature feature_of(int piece, int square) {
+KingViews king_views(const Network& net, const Board& board) {
+    const KingLayout& layout = king_layout_of(net);
+    KingViews kings{};
+    if (layout.buckets == 1 && !layout.mirrored) return kings;
+    for (int view = 0; view < 2; view++) {
+        const int colour_code = 2 - view;
+        kings.view[view] = king_view(layout, view, SQUARE_TO_64[king_square(board, colour_code)]);
+    }
+    return kings;
+}
+
+Feature feature_of(const KingViews& kings, int piece, int square) {
     const int colour = network_colour(piece & 3);
     const int kind = PIECE_TO_INDEX[piece] >> 1;
     const int s = SQUARE_TO_64[square];
-    return {{static_cast<std::uint16_t>(feature_index(0, colour, kind, s)),
-             static_cast<std::uint16_t>(feature_index(1, colour, kind, s))}};
+    return {{static_cast<std::uint16_t>(feature_row(kings.view[0], 0, colour, kind, s)),
+             static_cast<std::uint16_t>(feature_row(kings.view[1], 1, colour, kind, s))}};
 }
 
-void delta_of_move(const Board& after, int move, const UndoRecord& undo, FeatureDelta& delta) {
+namespace {
+
+// Whether the mover's own view must be refreshed after its king went from
+// one square to another (Square cells).
+int king_move_refresh(const Network& net, int mover_code, int from, int to) {
+    const KingLayout& layout = king_layout_of(net);
+    const int view = network_colour(mover_code);
+    const KingView a = king_view(layout, view, SQUARE_TO_64[from]);
+    const KingView b = king_view(layout, view, SQUARE_TO_64[to]);
+    return a.row_base != b.row_base || a.flip != b.flip ? 1 << view : 0;
+}
+
+}  // namespace
+
+int delta_of_move(const Network& net, const Board& after, int move, const UndoRecord& undo, FeatureDelta& delta) {
     const int from = move_from_square(move);
     const int to = move_to_square(move);
+    const KingViews kings = king_views(net, after);
     delta.removed_count = 2;
     delta.added_count = 2;
     // A castling's target is the rook's square on a Chess960 board, so both
@@ -37,19 +63,21 @@ void delta_of_move(const Board& after, int move, const UndoRecord& undo, Feature
     if (move_is_castle(move)) {
         const Castling& c = after.castlings[castling_index(from, to)];
         const int king = KING_FLAG | undo.side, rook = ROOK_FLAG | undo.side;
-        delta.removed[0] = feature_of(king, c.king_from);
-        delta.added[0] = feature_of(king, c.king_to);
-        delta.removed[1] = feature_of(rook, c.rook_from);
-        delta.added[1] = feature_of(rook, c.rook_to);
-        return;
+        delta.removed[0] = feature_of(kings, king, c.king_from);
+        delta.added[0] = feature_of(kings, king, c.king_to);
+        delta.removed[1] = feature_of(kings, rook, c.rook_from);
+        delta.added[1] = feature_of(kings, rook, c.rook_to);
+        return king_move_refresh(net, undo.side, c.king_from, c.king_to);
     }
     const int now = after.squares[to];
     const int before = move_is_promotion(move) ? PAWN_OF_COLOUR[undo.side] : now;
-    delta.removed[0] = feature_of(before, from);
-    delta.added[0] = feature_of(now, to);
+    delta.removed[0] = feature_of(kings, before, from);
+    delta.added[0] = feature_of(kings, now, to);
     delta.removed_count = 1;
     delta.added_count = 1;
-    if (undo.captured) delta.removed[delta.removed_count++] = feature_of(undo.captured_piece, undo.capture_square);
+    if (undo.captured)
+        delta.removed[delta.removed_count++] = feature_of(kings, undo.captured_piece, undo.capture_square);
+    return (now & KING_FLAG) != 0 ? king_move_refresh(net, undo.side, from, to) : 0;
 }
 
 namespace {
@@ -205,24 +233,48 @@ void refresh_view(Path path, std::int16_t* acc, const std::int16_t* const* rows,
     refresh_plain(acc, rows, n);
 }
 
-}  // namespace
+// One view's sums from entry `from` to entry `to` by the delta.
+void update_one_view(const Network& net, const Accumulator& from, const FeatureDelta& delta, int view,
+                     Accumulator& to) {
+    const std::int16_t* add[2];
+    const std::int16_t* sub[2];
+    for (int a = 0; a < delta.added_count; a++) add[a] = weights_of(net, delta.added[a].row[view]);
+    for (int r = 0; r < delta.removed_count; r++) sub[r] = weights_of(net, delta.removed[r].row[view]);
+    update_view(net.path, from.v[view], to.v[view], add, sub, delta.added_count, delta.removed_count);
+}
 
-void accumulator_refresh(const Network& net, const Board& board, Accumulator& acc) {
-    const std::int16_t* rows[2][32];
+// The rows of every piece on the board in both views.
+int board_rows(const Network& net, const Board& board, const std::int16_t* (&rows)[2][32]) {
+    const KingViews kings = king_views(net, board);
     int n = 0;
     for (int c = BLACK; c <= WHITE; c++) {
         for (int i = board.list_start[c]; i < board.list_end[c] && n < 32; i++) {
             const int sq = board.piece_list[i];
-            const Feature f = feature_of(board.squares[sq], sq);
+            const Feature f = feature_of(kings, board.squares[sq], sq);
             rows[0][n] = weights_of(net, f.row[0]);
             rows[1][n] = weights_of(net, f.row[1]);
             n++;
         }
     }
+    return n;
+}
+
+}  // namespace
+
+void accumulator_refresh(const Network& net, const Board& board, Accumulator& acc) {
+    const std::int16_t* rows[2][32];
+    const int n = board_rows(net, board, rows);
     for (int view = 0; view < 2; view++) {
         std::memcpy(acc.v[view], net.feature_biases, sizeof acc.v[view]);
         refresh_view(net.path, acc.v[view], rows[view], n);
     }
+}
+
+void accumulator_refresh_view(const Network& net, const Board& board, int view, Accumulator& acc) {
+    const std::int16_t* rows[2][32];
+    const int n = board_rows(net, board, rows);
+    std::memcpy(acc.v[view], net.feature_biases, sizeof acc.v[view]);
+    refresh_view(net.path, acc.v[view], rows[view], n);
 }
 
 void accumulator_update(const Network& net, const Accumulator& from, const FeatureDelta& delta, Accumulator& to) {
@@ -232,13 +284,7 @@ void accumulator_update(const Network& net, const Accumulator& from, const Featu
         accumulator_update(net, copy, delta, to);
         return;
     }
-    for (int view = 0; view < 2; view++) {
-        const std::int16_t* add[2];
-        const std::int16_t* sub[2];
-        for (int a = 0; a < delta.added_count; a++) add[a] = weights_of(net, delta.added[a].row[view]);
-        for (int r = 0; r < delta.removed_count; r++) sub[r] = weights_of(net, delta.removed[r].row[view]);
-        update_view(net.path, from.v[view], to.v[view], add, sub, delta.added_count, delta.removed_count);
-    }
+    for (int view = 0; view < 2; view++) update_one_view(net, from, delta, view, to);
 }
 
 std::int32_t output_sum(const Network& net, const Accumulator& acc, int side, int bucket) {
@@ -269,21 +315,32 @@ int evaluate_board(const Network& net, const Board& board) {
 
 void stack_set_root(AccumulatorStack& stack, const Network& net, const Board& board, int height) {
     accumulator_refresh(net, board, stack.entries[height]);
-    stack.computed[height] = true;
+    stack.computed[height] = REFRESH_WHITE | REFRESH_BLACK;
 }
 
 const Accumulator& stack_accumulator(AccumulatorStack& stack, const Network& net, const Board& board, int height) {
     KORVEL_INVARIANT(height >= 0 && height < STACK_SIZE);
-    int base = height;
-    while (base >= 0 && !stack.computed[base]) base--;
-    // No root below (a search entered without stack_set_root): from scratch.
-    if (base < 0) {
-        stack_set_root(stack, net, board, height);
-        return stack.entries[height];
-    }
-    for (int h = base + 1; h <= height; h++) {
-        accumulator_update(net, stack.entries[h - 1], stack.deltas[h], stack.entries[h]);
-        stack.computed[h] = true;
+    for (int view = 0; view < 2; view++) {
+        const int bit = 1 << view;
+        int base = height;
+        bool refresh = false;
+        // Down to the view's nearest computed entry, noting whether a move on
+        // the way changed the view's king bucket or flip.
+        while (base >= 0 && !(stack.computed[base] & bit)) {
+            refresh |= (stack.refresh[base] & bit) != 0;
+            base--;
+        }
+        // No root below (a search entered without stack_set_root), or a
+        // king that changed its rows: from the board.
+        if (base < 0 || refresh) {
+            accumulator_refresh_view(net, board, view, stack.entries[height]);
+            stack.computed[height] |= static_cast<std::uint8_t>(bit);
+            continue;
+        }
+        for (int h = base + 1; h <= height; h++) {
+            update_one_view(net, stack.entries[h - 1], stack.deltas[h], view, stack.entries[h]);
+            stack.computed[h] |= static_cast<std::uint8_t>(bit);
+        }
     }
     return stack.entries[height];
 }
