@@ -19,10 +19,17 @@
 
 namespace network {
 
-KingViews king_views(const Network& net, const Board& board) {
-    const KingLayout& layout = king_layout_of(net);
+namespace {
+
+// What each view's own king on the board decides for its rows.
+struct KingViews {
+    KingView view[2];
+};
+
+[[gnu::always_inline]] inline KingViews king_views(const Network& net, const Board& board) {
     KingViews kings{};
-    if (layout.buckets == 1 && !layout.mirrored) return kings;
+    if (net.layout == 0) return kings;  // one bucket, no flip
+    const KingLayout& layout = king_layout_of(net);
     for (int view = 0; view < 2; view++) {
         const int colour_code = 2 - view;
         kings.view[view] = king_view(layout, view, SQUARE_TO_64[king_square(board, colour_code)]);
@@ -30,7 +37,8 @@ KingViews king_views(const Network& net, const Board& board) {
     return kings;
 }
 
-Feature feature_of(const KingViews& kings, int piece, int square) {
+// A piece code on a Square cell, as the rows of the kings' views.
+[[gnu::always_inline]] inline Feature feature_of(const KingViews& kings, int piece, int square) {
     const int colour = network_colour(piece & 3);
     const int kind = PIECE_TO_INDEX[piece] >> 1;
     const int s = SQUARE_TO_64[square];
@@ -38,11 +46,10 @@ Feature feature_of(const KingViews& kings, int piece, int square) {
              static_cast<std::uint16_t>(feature_row(kings.view[1], 1, colour, kind, s))}};
 }
 
-namespace {
-
 // Whether the mover's own view must be refreshed after its king went from
 // one square to another (Square cells).
 int king_move_refresh(const Network& net, int mover_code, int from, int to) {
+    if (net.layout == 0) return 0;
     const KingLayout& layout = king_layout_of(net);
     const int view = network_colour(mover_code);
     const KingView a = king_view(layout, view, SQUARE_TO_64[from]);
@@ -52,10 +59,15 @@ int king_move_refresh(const Network& net, int mover_code, int from, int to) {
 
 }  // namespace
 
-int delta_of_move(const Network& net, const Board& after, int move, const UndoRecord& undo, FeatureDelta& delta) {
+namespace {
+
+// Compiled apart for layout 0, whose rows need no king.
+template <bool BUCKETED>
+[[gnu::always_inline]] inline int delta_body(const Network& net, const Board& after, int move, const UndoRecord& undo,
+                                             FeatureDelta& delta) {
     const int from = move_from_square(move);
     const int to = move_to_square(move);
-    const KingViews kings = king_views(net, after);
+    const KingViews kings = BUCKETED ? king_views(net, after) : KingViews{};
     delta.removed_count = 2;
     delta.added_count = 2;
     // A castling's target is the rook's square on a Chess960 board, so both
@@ -67,7 +79,7 @@ int delta_of_move(const Network& net, const Board& after, int move, const UndoRe
         delta.added[0] = feature_of(kings, king, c.king_to);
         delta.removed[1] = feature_of(kings, rook, c.rook_from);
         delta.added[1] = feature_of(kings, rook, c.rook_to);
-        return king_move_refresh(net, undo.side, c.king_from, c.king_to);
+        return BUCKETED ? king_move_refresh(net, undo.side, c.king_from, c.king_to) : 0;
     }
     const int now = after.squares[to];
     const int before = move_is_promotion(move) ? PAWN_OF_COLOUR[undo.side] : now;
@@ -77,7 +89,14 @@ int delta_of_move(const Network& net, const Board& after, int move, const UndoRe
     delta.added_count = 1;
     if (undo.captured)
         delta.removed[delta.removed_count++] = feature_of(kings, undo.captured_piece, undo.capture_square);
-    return (now & KING_FLAG) != 0 ? king_move_refresh(net, undo.side, from, to) : 0;
+    return BUCKETED && (now & KING_FLAG) != 0 ? king_move_refresh(net, undo.side, from, to) : 0;
+}
+
+}  // namespace
+
+int delta_of_move(const Network& net, const Board& after, int move, const UndoRecord& undo, FeatureDelta& delta) {
+    return net.layout == 0 ? delta_body<false>(net, after, move, undo, delta)
+                           : delta_body<true>(net, after, move, undo, delta);
 }
 
 namespace {
@@ -320,26 +339,41 @@ void stack_set_root(AccumulatorStack& stack, const Network& net, const Board& bo
 
 const Accumulator& stack_accumulator(AccumulatorStack& stack, const Network& net, const Board& board, int height) {
     KORVEL_INVARIANT(height >= 0 && height < STACK_SIZE);
+    // Each view down to its nearest computed entry, noting whether a move on
+    // the way changed the view's king bucket or flip.
+    int base[2];
+    bool refresh[2];
     for (int view = 0; view < 2; view++) {
         const int bit = 1 << view;
-        int base = height;
-        bool refresh = false;
-        // Down to the view's nearest computed entry, noting whether a move on
-        // the way changed the view's king bucket or flip.
-        while (base >= 0 && !(stack.computed[base] & bit)) {
-            refresh |= (stack.refresh[base] & bit) != 0;
-            base--;
+        int b = height;
+        bool r = false;
+        while (b >= 0 && !(stack.computed[b] & bit)) {
+            r |= (stack.refresh[b] & bit) != 0;
+            b--;
         }
-        // No root below (a search entered without stack_set_root), or a
-        // king that changed its rows: from the board.
-        if (base < 0 || refresh) {
+        // No root below (a search entered without stack_set_root) counts as
+        // a refresh: from the board.
+        base[view] = b;
+        refresh[view] = r || b < 0;
+    }
+    // The usual case, both views walked together from one entry.
+    if (base[0] == base[1] && !refresh[0] && !refresh[1]) {
+        for (int h = base[0] + 1; h <= height; h++) {
+            accumulator_update(net, stack.entries[h - 1], stack.deltas[h], stack.entries[h]);
+            stack.computed[h] = REFRESH_WHITE | REFRESH_BLACK;
+        }
+        return stack.entries[height];
+    }
+    for (int view = 0; view < 2; view++) {
+        const auto bit = static_cast<std::uint8_t>(1 << view);
+        if (refresh[view]) {
             accumulator_refresh_view(net, board, view, stack.entries[height]);
-            stack.computed[height] |= static_cast<std::uint8_t>(bit);
+            stack.computed[height] |= bit;
             continue;
         }
-        for (int h = base + 1; h <= height; h++) {
+        for (int h = base[view] + 1; h <= height; h++) {
             update_one_view(net, stack.entries[h - 1], stack.deltas[h], view, stack.entries[h]);
-            stack.computed[h] |= static_cast<std::uint8_t>(bit);
+            stack.computed[h] |= bit;
         }
     }
     return stack.entries[height];

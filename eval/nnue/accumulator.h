@@ -39,15 +39,6 @@ struct FeatureDelta {
     Feature added[2];
 };
 
-// What each view's own king on the board decides for its rows.
-struct KingViews {
-    KingView view[2];
-};
-KingViews king_views(const Network& net, const Board& board);
-
-// A piece code on a Square cell, as the rows of the kings' views.
-Feature feature_of(const KingViews& kings, int piece, int square);
-
 // Bits of the views (1 << view) that a move sends to a refresh.
 inline constexpr int REFRESH_WHITE = 1, REFRESH_BLACK = 2;
 
