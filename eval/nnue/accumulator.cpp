@@ -290,10 +290,21 @@ void accumulator_refresh(const Network& net, const Board& board, Accumulator& ac
 }
 
 void accumulator_refresh_view(const Network& net, const Board& board, int view, Accumulator& acc) {
-    const std::int16_t* rows[2][32];
-    const int n = board_rows(net, board, rows);
+    // The rows of one view only: a king's move refreshes its own view alone.
+    const int colour_code = 2 - view;
+    const KingView king = king_view(king_layout_of(net), view, SQUARE_TO_64[king_square(board, colour_code)]);
+    const std::int16_t* rows[32];
+    int n = 0;
+    for (int c = BLACK; c <= WHITE; c++) {
+        const int colour = network_colour(c);
+        for (int i = board.list_start[c]; i < board.list_end[c] && n < 32; i++) {
+            const int sq = board.piece_list[i];
+            const int kind = PIECE_TO_INDEX[board.squares[sq]] >> 1;
+            rows[n++] = weights_of(net, feature_row(king, view, colour, kind, SQUARE_TO_64[sq]));
+        }
+    }
     std::memcpy(acc.v[view], net.feature_biases, sizeof acc.v[view]);
-    refresh_view(net.path, acc.v[view], rows[view], n);
+    refresh_view(net.path, acc.v[view], rows, n);
 }
 
 void accumulator_update(const Network& net, const Accumulator& from, const FeatureDelta& delta, Accumulator& to) {
