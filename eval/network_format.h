@@ -114,7 +114,8 @@ struct KingView {
     int flip;
 };
 
-// The king's square64 in the board's orientation.
+// A view's choice from its own king's square64 (in the board's orientation,
+// a1 = 0), read in the view's orientation.
 inline constexpr KingView king_view(const KingLayout& layout, int view, int king_square64) {
     const int relative = view == 0 ? king_square64 : king_square64 ^ 56;
     return {layout.bucket_of[relative] * INPUTS, layout.mirrored && (relative & 7) >= 4 ? 7 : 0};

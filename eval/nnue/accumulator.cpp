@@ -57,10 +57,6 @@ int king_move_refresh(const Network& net, int mover_code, int from, int to) {
     return a.row_base != b.row_base || a.flip != b.flip ? 1 << view : 0;
 }
 
-}  // namespace
-
-namespace {
-
 // Compiled apart for layout 0, whose rows need no king.
 template <bool BUCKETED>
 [[gnu::always_inline]] inline int delta_body(const Network& net, const Board& after, int move, const UndoRecord& undo,
