@@ -88,7 +88,7 @@ void note_move(Seen& seen, const Network& net, const Board& before, int move, bo
 // is read after every move; the lazy one only now and then, so that its
 // entries are computed several plies at a time, across refreshes of either
 // view, from entries that earlier siblings overwrote. `fast` is the same
-// network on the processor's fastest path.
+// network on a vector path.
 void walk_and_compare(const Network& net, const Network& fast, const char* fen, bool chess960, TestRandom& random,
                       int steps, Seen& seen) {
     auto eager = std::make_unique<AccumulatorStack>();
@@ -173,18 +173,20 @@ TEST(KingLayoutStack, IncrementalEqualsFromScratchInEveryLayoutAndPath) {
         SCOPED_TRACE("layout " + std::to_string(layout));
         const std::unique_ptr<Network> net = random_layout_network(40 + layout, layout);
         auto fast = std::make_unique<Network>(*net);
-        fast->path = best_path();
         TestRandom random{static_cast<std::uint64_t>(100 + layout)};
         Seen seen;
         std::vector<std::pair<const char*, bool>> starts;
         for (const char* fen : PLAYOUT_FENS) starts.push_back({fen, false});
         for (const char* fen : KING_WALK_FENS) starts.push_back({fen, false});
         for (const char* fen : CHESS960_FENS) starts.push_back({fen, true});
-        for (int round = 0; round < 3; round++)
+        for (int round = 0; round < 3; round++) {
+            // The first round on SSE4.1, the others on the fastest path.
+            fast->path = round == 0 && path_supported(Path::SSE41) ? Path::SSE41 : best_path();
             for (const auto& [fen, chess960] : starts) {
                 walk_and_compare(*net, *fast, fen, chess960, random, steps, seen);
                 if (HasFatalFailure()) return;
             }
+        }
         for (int c = 0; c < 4; c++) EXPECT_GT(seen.castles[c], 0) << "castling " << c;
         EXPECT_GT(seen.chess960_castles, 0);
         EXPECT_GT(seen.en_passant, 0);
