@@ -89,7 +89,7 @@ TEST(NetworkProtocol, BadFilesAreRefusedAndTheEngineKeepsPlaying) {
         {"truncated", -1, 0, -1000, "bytes, expected"},
         {"header-only", -1, 0, 32 - static_cast<long long>(network::FILE_BYTES), "bytes, expected"},
         {"short", -1, 0, 10 - static_cast<long long>(network::FILE_BYTES), "too short"},
-        {"version", 4, network::FILE_VERSION + 1, 0, "version is"},
+        {"version", 4, network::FILE_VERSION_LAYOUT + 1, 0, "version is"},
         {"hidden", 12, 512, 0, "hidden size is 512"},
         {"buckets", 16, 4, 0, "output buckets is 4"},
         {"magic", 0, 0, 0, "magic"},

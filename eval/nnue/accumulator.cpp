@@ -19,17 +19,51 @@
 
 namespace network {
 
-Feature feature_of(int piece, int square) {
+namespace {
+
+// What each view's own king on the board decides for its rows.
+struct KingViews {
+    KingView view[2];
+};
+
+[[gnu::always_inline]] inline KingViews king_views(const Network& net, const Board& board) {
+    KingViews kings{};
+    if (net.layout == 0) return kings;  // one bucket, no flip
+    const KingLayout& layout = king_layout_of(net);
+    for (int view = 0; view < 2; view++) {
+        const int colour_code = 2 - view;
+        kings.view[view] = king_view(layout, view, SQUARE_TO_64[king_square(board, colour_code)]);
+    }
+    return kings;
+}
+
+// A piece code on a Square cell, as the rows of the kings' views.
+[[gnu::always_inline]] inline Feature feature_of(const KingViews& kings, int piece, int square) {
     const int colour = network_colour(piece & 3);
     const int kind = PIECE_TO_INDEX[piece] >> 1;
     const int s = SQUARE_TO_64[square];
-    return {{static_cast<std::uint16_t>(feature_index(0, colour, kind, s)),
-             static_cast<std::uint16_t>(feature_index(1, colour, kind, s))}};
+    return {{static_cast<std::uint16_t>(feature_row(kings.view[0], 0, colour, kind, s)),
+             static_cast<std::uint16_t>(feature_row(kings.view[1], 1, colour, kind, s))}};
 }
 
-void delta_of_move(const Board& after, int move, const UndoRecord& undo, FeatureDelta& delta) {
+// Whether the mover's own view must be refreshed after its king went from
+// one square to another (Square cells).
+int king_move_refresh(const Network& net, int mover_code, int from, int to) {
+    if (net.layout == 0) return 0;
+    const KingLayout& layout = king_layout_of(net);
+    const int view = network_colour(mover_code);
+    const KingView a = king_view(layout, view, SQUARE_TO_64[from]);
+    const KingView b = king_view(layout, view, SQUARE_TO_64[to]);
+    return a.row_base != b.row_base || a.flip != b.flip ? 1 << view : 0;
+}
+
+// Compiled apart for layout 0, whose rows need no king.
+template <bool BUCKETED>
+[[gnu::always_inline]] inline int delta_body(const Network& net, const Board& after, int move, const UndoRecord& undo,
+                                             FeatureDelta& delta) {
     const int from = move_from_square(move);
     const int to = move_to_square(move);
+    const KingViews kings = BUCKETED ? king_views(net, after) : KingViews{};
     delta.removed_count = 2;
     delta.added_count = 2;
     // A castling's target is the rook's square on a Chess960 board, so both
@@ -37,19 +71,28 @@ void delta_of_move(const Board& after, int move, const UndoRecord& undo, Feature
     if (move_is_castle(move)) {
         const Castling& c = after.castlings[castling_index(from, to)];
         const int king = KING_FLAG | undo.side, rook = ROOK_FLAG | undo.side;
-        delta.removed[0] = feature_of(king, c.king_from);
-        delta.added[0] = feature_of(king, c.king_to);
-        delta.removed[1] = feature_of(rook, c.rook_from);
-        delta.added[1] = feature_of(rook, c.rook_to);
-        return;
+        delta.removed[0] = feature_of(kings, king, c.king_from);
+        delta.added[0] = feature_of(kings, king, c.king_to);
+        delta.removed[1] = feature_of(kings, rook, c.rook_from);
+        delta.added[1] = feature_of(kings, rook, c.rook_to);
+        return BUCKETED ? king_move_refresh(net, undo.side, c.king_from, c.king_to) : 0;
     }
     const int now = after.squares[to];
     const int before = move_is_promotion(move) ? PAWN_OF_COLOUR[undo.side] : now;
-    delta.removed[0] = feature_of(before, from);
-    delta.added[0] = feature_of(now, to);
+    delta.removed[0] = feature_of(kings, before, from);
+    delta.added[0] = feature_of(kings, now, to);
     delta.removed_count = 1;
     delta.added_count = 1;
-    if (undo.captured) delta.removed[delta.removed_count++] = feature_of(undo.captured_piece, undo.capture_square);
+    if (undo.captured)
+        delta.removed[delta.removed_count++] = feature_of(kings, undo.captured_piece, undo.capture_square);
+    return BUCKETED && (now & KING_FLAG) != 0 ? king_move_refresh(net, undo.side, from, to) : 0;
+}
+
+}  // namespace
+
+int delta_of_move(const Network& net, const Board& after, int move, const UndoRecord& undo, FeatureDelta& delta) {
+    return net.layout == 0 ? delta_body<false>(net, after, move, undo, delta)
+                           : delta_body<true>(net, after, move, undo, delta);
 }
 
 namespace {
@@ -205,24 +248,59 @@ void refresh_view(Path path, std::int16_t* acc, const std::int16_t* const* rows,
     refresh_plain(acc, rows, n);
 }
 
-}  // namespace
+// One view's sums from entry `from` to entry `to` by the delta.
+void update_one_view(const Network& net, const Accumulator& from, const FeatureDelta& delta, int view,
+                     Accumulator& to) {
+    const std::int16_t* add[2];
+    const std::int16_t* sub[2];
+    for (int a = 0; a < delta.added_count; a++) add[a] = weights_of(net, delta.added[a].row[view]);
+    for (int r = 0; r < delta.removed_count; r++) sub[r] = weights_of(net, delta.removed[r].row[view]);
+    update_view(net.path, from.v[view], to.v[view], add, sub, delta.added_count, delta.removed_count);
+}
 
-void accumulator_refresh(const Network& net, const Board& board, Accumulator& acc) {
-    const std::int16_t* rows[2][32];
+// The rows of every piece on the board in both views.
+int board_rows(const Network& net, const Board& board, const std::int16_t* (&rows)[2][32]) {
+    const KingViews kings = king_views(net, board);
     int n = 0;
     for (int c = BLACK; c <= WHITE; c++) {
         for (int i = board.list_start[c]; i < board.list_end[c] && n < 32; i++) {
             const int sq = board.piece_list[i];
-            const Feature f = feature_of(board.squares[sq], sq);
+            const Feature f = feature_of(kings, board.squares[sq], sq);
             rows[0][n] = weights_of(net, f.row[0]);
             rows[1][n] = weights_of(net, f.row[1]);
             n++;
         }
     }
+    return n;
+}
+
+}  // namespace
+
+void accumulator_refresh(const Network& net, const Board& board, Accumulator& acc) {
+    const std::int16_t* rows[2][32];
+    const int n = board_rows(net, board, rows);
     for (int view = 0; view < 2; view++) {
         std::memcpy(acc.v[view], net.feature_biases, sizeof acc.v[view]);
         refresh_view(net.path, acc.v[view], rows[view], n);
     }
+}
+
+void accumulator_refresh_view(const Network& net, const Board& board, int view, Accumulator& acc) {
+    // The rows of one view only: a king's move refreshes its own view alone.
+    const int colour_code = 2 - view;
+    const KingView king = king_view(king_layout_of(net), view, SQUARE_TO_64[king_square(board, colour_code)]);
+    const std::int16_t* rows[32];
+    int n = 0;
+    for (int c = BLACK; c <= WHITE; c++) {
+        const int colour = network_colour(c);
+        for (int i = board.list_start[c]; i < board.list_end[c] && n < 32; i++) {
+            const int sq = board.piece_list[i];
+            const int kind = PIECE_TO_INDEX[board.squares[sq]] >> 1;
+            rows[n++] = weights_of(net, feature_row(king, view, colour, kind, SQUARE_TO_64[sq]));
+        }
+    }
+    std::memcpy(acc.v[view], net.feature_biases, sizeof acc.v[view]);
+    refresh_view(net.path, acc.v[view], rows, n);
 }
 
 void accumulator_update(const Network& net, const Accumulator& from, const FeatureDelta& delta, Accumulator& to) {
@@ -232,13 +310,7 @@ void accumulator_update(const Network& net, const Accumulator& from, const Featu
         accumulator_update(net, copy, delta, to);
         return;
     }
-    for (int view = 0; view < 2; view++) {
-        const std::int16_t* add[2];
-        const std::int16_t* sub[2];
-        for (int a = 0; a < delta.added_count; a++) add[a] = weights_of(net, delta.added[a].row[view]);
-        for (int r = 0; r < delta.removed_count; r++) sub[r] = weights_of(net, delta.removed[r].row[view]);
-        update_view(net.path, from.v[view], to.v[view], add, sub, delta.added_count, delta.removed_count);
-    }
+    for (int view = 0; view < 2; view++) update_one_view(net, from, delta, view, to);
 }
 
 std::int32_t output_sum(const Network& net, const Accumulator& acc, int side, int bucket) {
@@ -269,21 +341,47 @@ int evaluate_board(const Network& net, const Board& board) {
 
 void stack_set_root(AccumulatorStack& stack, const Network& net, const Board& board, int height) {
     accumulator_refresh(net, board, stack.entries[height]);
-    stack.computed[height] = true;
+    stack.computed[height] = REFRESH_WHITE | REFRESH_BLACK;
 }
 
 const Accumulator& stack_accumulator(AccumulatorStack& stack, const Network& net, const Board& board, int height) {
     KORVEL_INVARIANT(height >= 0 && height < STACK_SIZE);
-    int base = height;
-    while (base >= 0 && !stack.computed[base]) base--;
-    // No root below (a search entered without stack_set_root): from scratch.
-    if (base < 0) {
-        stack_set_root(stack, net, board, height);
+    // Each view down to its nearest computed entry, noting whether a move on
+    // the way changed the view's king bucket or flip.
+    int base[2];
+    bool refresh[2];
+    for (int view = 0; view < 2; view++) {
+        const int bit = 1 << view;
+        int b = height;
+        bool r = false;
+        while (b >= 0 && !(stack.computed[b] & bit)) {
+            r |= (stack.refresh[b] & bit) != 0;
+            b--;
+        }
+        // No root below (a search entered without stack_set_root) counts as
+        // a refresh: from the board.
+        base[view] = b;
+        refresh[view] = r || b < 0;
+    }
+    // The usual case, both views walked together from one entry.
+    if (base[0] == base[1] && !refresh[0] && !refresh[1]) {
+        for (int h = base[0] + 1; h <= height; h++) {
+            accumulator_update(net, stack.entries[h - 1], stack.deltas[h], stack.entries[h]);
+            stack.computed[h] = REFRESH_WHITE | REFRESH_BLACK;
+        }
         return stack.entries[height];
     }
-    for (int h = base + 1; h <= height; h++) {
-        accumulator_update(net, stack.entries[h - 1], stack.deltas[h], stack.entries[h]);
-        stack.computed[h] = true;
+    for (int view = 0; view < 2; view++) {
+        const auto bit = static_cast<std::uint8_t>(1 << view);
+        if (refresh[view]) {
+            accumulator_refresh_view(net, board, view, stack.entries[height]);
+            stack.computed[height] |= bit;
+            continue;
+        }
+        for (int h = base[view] + 1; h <= height; h++) {
+            update_one_view(net, stack.entries[h - 1], stack.deltas[h], view, stack.entries[h]);
+            stack.computed[h] |= bit;
+        }
     }
     return stack.entries[height];
 }

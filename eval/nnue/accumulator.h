@@ -22,13 +22,16 @@ struct alignas(64) Accumulator {
     bool operator==(const Accumulator&) const = default;
 };
 
-// One piece on one square, as the input row of each view.
+// One piece on one square, as the input row of each view (the rows of the
+// view's king bucket, the squares flipped when the view's king asks for it).
 struct Feature {
     std::uint16_t row[2];  // by view
 };
 
 // The inputs a move turns off and on: at most two of each (castling moves
 // two pieces; an en passant or a promotion that captures takes two away).
+// The rows are those of each view's king after the move; a view whose king
+// changed its bucket or flip is refreshed instead, and its rows go unused.
 struct FeatureDelta {
     std::uint8_t removed_count;
     std::uint8_t added_count;
@@ -36,14 +39,18 @@ struct FeatureDelta {
     Feature added[2];
 };
 
-// A piece code on a Square cell.
-Feature feature_of(int piece, int square);
+// Bits of the views (1 << view) that a move sends to a refresh.
+inline constexpr int REFRESH_WHITE = 1, REFRESH_BLACK = 2;
 
-// The changes of a move, read from the board after it and its undo record.
-void delta_of_move(const Board& after, int move, const UndoRecord& undo, FeatureDelta& delta);
+// The changes of a move, read from the board after it and its undo record;
+// returns the views whose own king changed its bucket or its flip.
+int delta_of_move(const Network& net, const Board& after, int move, const UndoRecord& undo, FeatureDelta& delta);
 
 void accumulator_refresh(const Network& net, const Board& board, Accumulator& acc);
-// to = from with the delta applied (to may be from).
+// One view only, from the board.
+void accumulator_refresh_view(const Network& net, const Board& board, int view, Accumulator& acc);
+// to = from with the delta applied (to may be from), both views by the
+// delta's rows (a refresh the move needs is the caller's business).
 void accumulator_update(const Network& net, const Accumulator& from, const FeatureDelta& delta, Accumulator& to);
 
 // The network's value in centipawns from the side to move's point of view
@@ -57,35 +64,40 @@ int board_piece_count(const Board& board);
 // From scratch: refresh, then evaluate.
 int evaluate_board(const Network& net, const Board& board);
 
-// One entry per ply of a search: entry h holds the sums of the position at
-// height h, or, until an evaluation there needs them, only the delta from
-// entry h - 1. Making a move at height h writes entry h + 1; unmaking needs
-// nothing, since the next move made at h overwrites it.
+// One entry per ply of a search: each view of entry h holds the sums of the
+// position at height h, or, until an evaluation there needs them, only the
+// delta from entry h - 1 (and whether the move refreshes the view). Making a
+// move at height h writes entry h + 1; unmaking needs nothing, since the next
+// move made at h overwrites it.
 inline constexpr int STACK_SIZE = 72;
 
 struct AccumulatorStack {
     Accumulator entries[STACK_SIZE];
     FeatureDelta deltas[STACK_SIZE];
-    bool computed[STACK_SIZE];
+    std::uint8_t refresh[STACK_SIZE];   // REFRESH_* bits of the move into the entry
+    std::uint8_t computed[STACK_SIZE];  // by view, the same bits
 };
 
 // The search's root, at the given height, from scratch.
 void stack_set_root(AccumulatorStack& stack, const Network& net, const Board& board, int height);
 
-inline void stack_push_move(AccumulatorStack& stack, int height, const Board& after, int move, const UndoRecord& undo) {
-    delta_of_move(after, move, undo, stack.deltas[height]);
-    stack.computed[height] = false;
+inline void stack_push_move(AccumulatorStack& stack, const Network& net, int height, const Board& after, int move,
+                            const UndoRecord& undo) {
+    stack.refresh[height] = static_cast<std::uint8_t>(delta_of_move(net, after, move, undo, stack.deltas[height]));
+    stack.computed[height] = 0;
 }
 
 // A null move changes no input.
 inline void stack_push_null(AccumulatorStack& stack, int height) {
     stack.deltas[height].removed_count = 0;
     stack.deltas[height].added_count = 0;
-    stack.computed[height] = false;
+    stack.refresh[height] = 0;
+    stack.computed[height] = 0;
 }
 
-// The sums at height, where the position is board: computed from the
-// nearest computed entry below it (from the board if there is none).
+// The sums at height, where the position is board: each view computed from
+// its nearest computed entry below, or from the board if there is none or a
+// move on the way refreshes the view.
 const Accumulator& stack_accumulator(AccumulatorStack& stack, const Network& net, const Board& board, int height);
 
 // The value of the position at height, which is board.

@@ -65,12 +65,18 @@ std::string network_from_bytes(Network& net, const unsigned char* bytes, std::si
     if (size < sizeof(FileHeader)) return "file too short for a network header (" + std::to_string(size) + " bytes)";
     const std::uint32_t magic = read_u32(bytes);
     if (magic != FILE_MAGIC) return "not a Korvel network (bad magic)";
+    const std::uint32_t version = read_u32(bytes + 4);
+    if (version != FILE_VERSION && version != FILE_VERSION_LAYOUT) {
+        char text[96];
+        std::snprintf(text, sizeof text, "version is %u, expected %u or %u", version, FILE_VERSION,
+                      FILE_VERSION_LAYOUT);
+        return text;
+    }
     struct Field {
         const char* name;
         std::uint32_t expected;
     };
     const Field fields[] = {
-        {"version", FILE_VERSION},
         {"inputs", static_cast<std::uint32_t>(INPUTS)},
         {"hidden size", static_cast<std::uint32_t>(HIDDEN)},
         {"output buckets", static_cast<std::uint32_t>(OUTPUT_BUCKETS)},
@@ -78,19 +84,42 @@ std::string network_from_bytes(Network& net, const unsigned char* bytes, std::si
         {"QB", static_cast<std::uint32_t>(QB)},
         {"scale", static_cast<std::uint32_t>(SCALE)},
     };
-    for (int i = 0; i < 7; i++) {
-        const std::uint32_t found = read_u32(bytes + 4 + 4 * i);
+    for (int i = 0; i < 6; i++) {
+        const std::uint32_t found = read_u32(bytes + 8 + 4 * i);
         if (found != fields[i].expected) return field_reason(fields[i].name, found, fields[i].expected);
     }
-    if (size != FILE_BYTES) return "file is " + std::to_string(size) + " bytes, expected " + std::to_string(FILE_BYTES);
+    std::uint32_t layout = 0;
+    if (version == FILE_VERSION_LAYOUT) {
+        if (size < sizeof(FileHeader) + LAYOUT_HEADER_BYTES)
+            return "file too short for a version 2 header (" + std::to_string(size) + " bytes)";
+        layout = read_u32(bytes + sizeof(FileHeader));
+        if (layout >= static_cast<std::uint32_t>(KING_LAYOUT_COUNT)) {
+            char text[96];
+            std::snprintf(text, sizeof text, "king layout is %u, expected 0 to %d", layout, KING_LAYOUT_COUNT - 1);
+            return text;
+        }
+        const std::uint32_t buckets = read_u32(bytes + sizeof(FileHeader) + 4);
+        const auto expected = static_cast<std::uint32_t>(KING_LAYOUTS[layout].buckets);
+        if (buckets != expected) {
+            char text[96];
+            std::snprintf(text, sizeof text, "king buckets is %u, expected %u for king layout %u", buckets, expected,
+                          layout);
+            return text;
+        }
+    }
+    const int buckets = KING_LAYOUTS[layout].buckets;
+    const std::uint64_t expected_size = file_bytes(version, buckets);
+    if (size != expected_size)
+        return "file is " + std::to_string(size) + " bytes, expected " + std::to_string(expected_size);
 
-    const unsigned char* p = bytes + sizeof(FileHeader);
-    p = read_i16s(p, net.feature_weights, std::size_t{INPUTS} * HIDDEN);
+    const unsigned char* p = bytes + sizeof(FileHeader) + (version == FILE_VERSION_LAYOUT ? LAYOUT_HEADER_BYTES : 0);
+    p = read_i16s(p, net.feature_weights, std::size_t(buckets) * INPUTS * HIDDEN);
     p = read_i16s(p, net.feature_biases, HIDDEN);
     p = read_i16s(p, &net.output_weights[0][0], std::size_t{OUTPUT_BUCKETS} * 2 * HIDDEN);
     for (int b = 0; b < OUTPUT_BUCKETS; b++, p += 4) net.output_biases[b] = static_cast<std::int32_t>(read_u32(p));
     net.hash = content_hash(bytes, size);
     net.path = best_path();
+    net.layout = static_cast<int>(layout);
     return "";
 }
 

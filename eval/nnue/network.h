@@ -17,14 +17,19 @@ namespace network {
 enum class Path : std::uint8_t { PLAIN, SSE41, AVX2 };
 inline constexpr const char* PATH_NAMES[] = {"plain", "sse4.1", "avx2"};
 
+// Room for the largest layout's rows; a network of fewer buckets uses the
+// first king_buckets * INPUTS of them.
 struct Network {
-    alignas(64) std::int16_t feature_weights[INPUTS * HIDDEN];
+    alignas(64) std::int16_t feature_weights[MAX_KING_BUCKETS * INPUTS * HIDDEN];
     alignas(64) std::int16_t feature_biases[HIDDEN];
     alignas(64) std::int16_t output_weights[OUTPUT_BUCKETS][2 * HIDDEN];
     std::int32_t output_biases[OUTPUT_BUCKETS];
     std::uint64_t hash;  // of the file's bytes
     Path path;
+    int layout;  // the king layout's id (KING_LAYOUTS); 0 for a version-1 file
 };
+
+inline const KingLayout& king_layout_of(const Network& net) { return KING_LAYOUTS[net.layout]; }
 
 // The fastest path this processor runs (PLAIN off x86-64).
 Path best_path();

@@ -149,8 +149,8 @@ TEST(NetworkAccumulator, IncrementalEqualsFromScratchAlongRandomWalks) {
                     } else {
                         note(seen, *board, move);
                         make_move(*board, undos[height], move);
-                        stack_push_move(*eager, height, *board, move, undos[height]);
-                        stack_push_move(*lazy, height, *board, move, undos[height]);
+                        stack_push_move(*eager, *net, height, *board, move, undos[height]);
+                        stack_push_move(*lazy, *net, height, *board, move, undos[height]);
                     }
                 }
                 accumulator_refresh(*net, *board, fresh);
@@ -291,7 +291,7 @@ TEST(NetworkFile, MalformedFilesAreRefusedAndTheRecordStays) {
         {"last byte missing", -1, 0, -1, "bytes, expected"},
         {"one byte too many", -1, 0, 1, "bytes, expected"},
         {"magic", 0, 0x12345678, 0, "magic"},
-        {"version", 4, FILE_VERSION + 1, 0, "version"},
+        {"version", 4, FILE_VERSION_LAYOUT + 1, 0, "version"},
         {"inputs", 8, 2 * INPUTS, 0, "inputs"},
         {"hidden", 12, 512, 0, "hidden"},
         {"buckets", 16, 1, 0, "buckets"},

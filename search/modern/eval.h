@@ -24,7 +24,7 @@ inline int static_eval(SearchWorker& s, const Board& board, int height) {
 
 // After make_move: the position at child_height is board.
 inline void note_move(SearchWorker& s, const Board& board, int move, const UndoRecord& undo, int child_height) {
-    if (s.network != nullptr) network::stack_push_move(s.accumulators, child_height, board, move, undo);
+    if (s.network != nullptr) network::stack_push_move(s.accumulators, *s.network, child_height, board, move, undo);
 }
 
 inline void note_null_move(SearchWorker& s, int child_height) {

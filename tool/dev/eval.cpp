@@ -63,6 +63,17 @@ int print_network(const char* file) {
     const int pieces = network::board_piece_count(tool_board);
     std::printf("network %s %s (%s path)\n", file != nullptr ? file : "built-in", network::hash_text(net.hash).c_str(),
                 network::PATH_NAMES[static_cast<int>(net.path)]);
+    // Only bucketed networks say which rows their kings chose.
+    if (net.layout != 0) {
+        std::printf("king layout %d:", net.layout);
+        for (int view = 0; view < 2; view++) {
+            const network::KingView k =
+                network::king_view(network::king_layout_of(net), view, SQUARE_TO_64[king_square(tool_board, 2 - view)]);
+            std::printf(" %s king bucket %d%s", view == 0 ? "white" : "black", k.row_base / network::INPUTS,
+                        k.flip ? " (files flipped)" : "");
+        }
+        std::printf("\n");
+    }
     std::printf("side to move: %s, pieces: %d, bucket %d\n", tool_board.side == WHITE ? "white" : "black", pieces,
                 network::output_bucket(pieces));
     for (int b = 0; b < network::OUTPUT_BUCKETS; b++) {

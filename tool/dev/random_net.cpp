@@ -1,4 +1,4 @@
-// korvel-tool random-net --seed N -o FILE: a network that plays sane chess
+// korvel-tool random-net [--seed N] [--layout L] -o FILE: a network that plays sane chess
 // before any training (it counts material) and is the same for the same seed.
 //
 // A piece kind is counted by a pair of neurons, both with bias B, whose own
@@ -62,9 +62,10 @@ void put_i16(std::vector<unsigned char>& out, int v) {
 
 }  // namespace
 
-std::vector<unsigned char> random_network_file(std::uint64_t seed) {
+std::vector<unsigned char> random_network_file(std::uint64_t seed, int king_layout) {
     SplitMix rng{seed};
-    std::vector<int> feature(INPUTS * HIDDEN), bias(HIDDEN), output(2 * HIDDEN);
+    const int buckets = KING_LAYOUTS[king_layout].buckets;
+    std::vector<int> feature(std::size_t(buckets) * INPUTS * HIDDEN), bias(HIDDEN), output(2 * HIDDEN);
     int neuron = 0;
     for (int kind = 0; kind < 5; kind++) {
         const MaterialCounter& m = COUNTERS[kind];
@@ -75,8 +76,10 @@ std::vector<unsigned char> random_network_file(std::uint64_t seed) {
             for (int k = 0; k < 2; k++, neuron++) {
                 const int sign = k == 0 ? 1 : -1;
                 bias[neuron] = PAIR_BIAS;
-                for (int sq = 0; sq < 64; sq++)
-                    feature[(kind * 64 + sq) * HIDDEN + neuron] = sign * (m.step + square_bonus(kind, sq));
+                for (int b = 0; b < buckets; b++)
+                    for (int sq = 0; sq < 64; sq++)
+                        feature[(b * INPUTS + kind * 64 + sq) * HIDDEN + neuron] =
+                            sign * (m.step + square_bonus(kind, sq));
                 output[neuron] = sign * w;
                 output[HIDDEN + neuron] = -sign * w;
             }
@@ -84,16 +87,21 @@ std::vector<unsigned char> random_network_file(std::uint64_t seed) {
     }
     for (; neuron < HIDDEN; neuron++) {
         bias[neuron] = rng.uniform(0, 40);
-        for (int row = 0; row < INPUTS; row++) feature[row * HIDDEN + neuron] = rng.uniform(-6, 6);
+        for (int row = 0; row < buckets * INPUTS; row++) feature[row * HIDDEN + neuron] = rng.uniform(-6, 6);
         output[neuron] = rng.uniform(-2, 2);
         output[HIDDEN + neuron] = -output[neuron];
     }
 
+    const std::uint32_t version = king_layout == 0 ? FILE_VERSION : FILE_VERSION_LAYOUT;
     std::vector<unsigned char> out;
-    out.reserve(FILE_BYTES);
-    for (std::uint32_t v : {FILE_MAGIC, FILE_VERSION, std::uint32_t(INPUTS), std::uint32_t(HIDDEN),
+    out.reserve(file_bytes(version, buckets));
+    for (std::uint32_t v : {FILE_MAGIC, version, std::uint32_t(INPUTS), std::uint32_t(HIDDEN),
                             std::uint32_t(OUTPUT_BUCKETS), std::uint32_t(QA), std::uint32_t(QB), std::uint32_t(SCALE)})
         put_u32(out, v);
+    if (version == FILE_VERSION_LAYOUT) {
+        put_u32(out, static_cast<std::uint32_t>(king_layout));
+        put_u32(out, static_cast<std::uint32_t>(buckets));
+    }
     for (int v : feature) put_i16(out, v);
     for (int v : bias) put_i16(out, v);
     for (int b = 0; b < OUTPUT_BUCKETS; b++)
@@ -104,21 +112,25 @@ std::vector<unsigned char> random_network_file(std::uint64_t seed) {
 
 int tool_random_net(int argc, char** argv) {
     std::uint64_t seed = 1;
+    int king_layout = 0;
     const char* path = nullptr;
     bool bad = false;
     for (int i = 0; i < argc; i++) {
         if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc)
             seed = std::strtoull(argv[++i], nullptr, 10);
+        else if (std::strcmp(argv[i], "--layout") == 0 && i + 1 < argc)
+            king_layout = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc)
             path = argv[++i];
         else
             bad = true;
     }
-    if (path == nullptr || bad) {
-        std::fprintf(stderr, "usage: korvel-tool random-net [--seed N] -o FILE\n");
+    if (path == nullptr || bad || king_layout < 0 || king_layout >= KING_LAYOUT_COUNT) {
+        std::fprintf(stderr, "usage: korvel-tool random-net [--seed N] [--layout 0..%d] -o FILE\n",
+                     KING_LAYOUT_COUNT - 1);
         return 2;
     }
-    const std::vector<unsigned char> bytes = random_network_file(seed);
+    const std::vector<unsigned char> bytes = random_network_file(seed, king_layout);
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
         std::fprintf(stderr, "random-net: cannot write %s\n", path);

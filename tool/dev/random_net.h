@@ -5,4 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-std::vector<unsigned char> random_network_file(std::uint64_t seed);
+// Layout 0 is written as version 1; any other king layout as version 2, the
+// material rows alike in every bucket, the random ones drawn per bucket.
+std::vector<unsigned char> random_network_file(std::uint64_t seed, int king_layout = 0);

@@ -35,9 +35,10 @@ std::uint32_t get_u32(const std::vector<unsigned char>& in, std::size_t at) {
 
 }  // namespace
 
-QuantisedNetwork quantised_network_zero() {
+QuantisedNetwork quantised_network_zero(int layout) {
     QuantisedNetwork net;
-    net.feature_weights.assign(INPUTS * HIDDEN, 0);
+    net.layout = layout;
+    net.feature_weights.assign(std::size_t(KING_LAYOUTS[layout].buckets) * INPUTS * HIDDEN, 0);
     net.feature_biases.assign(HIDDEN, 0);
     net.output_weights.assign(OUTPUT_BUCKETS * 2 * HIDDEN, 0);
     net.output_biases.assign(OUTPUT_BUCKETS, 0);
@@ -45,9 +46,14 @@ QuantisedNetwork quantised_network_zero() {
 }
 
 std::vector<unsigned char> network_file_bytes(const QuantisedNetwork& net) {
+    const std::uint32_t version = net.layout == 0 ? FILE_VERSION : FILE_VERSION_LAYOUT;
     std::vector<unsigned char> out;
-    out.reserve(FILE_BYTES);
-    const std::vector<std::uint32_t> header = {FILE_MAGIC, FILE_VERSION, INPUTS, HIDDEN, OUTPUT_BUCKETS, QA, QB, SCALE};
+    out.reserve(file_bytes(version, KING_LAYOUTS[net.layout].buckets));
+    std::vector<std::uint32_t> header = {FILE_MAGIC, version, INPUTS, HIDDEN, OUTPUT_BUCKETS, QA, QB, SCALE};
+    if (version == FILE_VERSION_LAYOUT) {
+        header.push_back(static_cast<std::uint32_t>(net.layout));
+        header.push_back(static_cast<std::uint32_t>(KING_LAYOUTS[net.layout].buckets));
+    }
     put_little_endian(out, header);
     put_little_endian(out, net.feature_weights);
     put_little_endian(out, net.feature_biases);
@@ -61,7 +67,15 @@ bool network_from_bytes(const std::vector<unsigned char>& bytes, QuantisedNetwor
         error = "shorter than its header (" + std::to_string(bytes.size()) + " bytes)";
         return false;
     }
-    const std::uint32_t expected[8] = {FILE_MAGIC, FILE_VERSION, INPUTS, HIDDEN, OUTPUT_BUCKETS, QA, QB, SCALE};
+    const std::uint32_t version = get_u32(bytes, 4);
+    const std::uint32_t expected[8] = {FILE_MAGIC,
+                                       version == FILE_VERSION_LAYOUT ? FILE_VERSION_LAYOUT : FILE_VERSION,
+                                       INPUTS,
+                                       HIDDEN,
+                                       OUTPUT_BUCKETS,
+                                       QA,
+                                       QB,
+                                       SCALE};
     const char* const names[8] = {"magic", "version", "inputs", "hidden", "output buckets", "QA", "QB", "scale"};
     for (int i = 0; i < 8; i++) {
         const std::uint32_t found = get_u32(bytes, 4 * i);
@@ -70,12 +84,33 @@ bool network_from_bytes(const std::vector<unsigned char>& bytes, QuantisedNetwor
             return false;
         }
     }
-    if (bytes.size() != FILE_BYTES) {
-        error = std::to_string(bytes.size()) + " bytes, expected " + std::to_string(FILE_BYTES);
+    std::uint32_t layout = 0;
+    std::size_t at = sizeof(FileHeader);
+    if (version == FILE_VERSION_LAYOUT) {
+        if (bytes.size() < sizeof(FileHeader) + LAYOUT_HEADER_BYTES) {
+            error = "shorter than a version 2 header (" + std::to_string(bytes.size()) + " bytes)";
+            return false;
+        }
+        layout = get_u32(bytes, at);
+        const std::uint32_t buckets = get_u32(bytes, at + 4);
+        if (layout >= static_cast<std::uint32_t>(KING_LAYOUT_COUNT)) {
+            error =
+                "king layout " + std::to_string(layout) + ", expected 0 to " + std::to_string(KING_LAYOUT_COUNT - 1);
+            return false;
+        }
+        if (buckets != static_cast<std::uint32_t>(KING_LAYOUTS[layout].buckets)) {
+            error = "king buckets " + std::to_string(buckets) + ", expected " +
+                    std::to_string(KING_LAYOUTS[layout].buckets) + " for king layout " + std::to_string(layout);
+            return false;
+        }
+        at += LAYOUT_HEADER_BYTES;
+    }
+    const std::uint64_t size = file_bytes(version, KING_LAYOUTS[layout].buckets);
+    if (bytes.size() != size) {
+        error = std::to_string(bytes.size()) + " bytes, expected " + std::to_string(size);
         return false;
     }
-    net = quantised_network_zero();
-    std::size_t at = sizeof(FileHeader);
+    net = quantised_network_zero(static_cast<int>(layout));
     at = get_little_endian(bytes, at, net.feature_weights);
     at = get_little_endian(bytes, at, net.feature_biases);
     at = get_little_endian(bytes, at, net.output_weights);
@@ -120,6 +155,13 @@ std::string network_hash_text(const std::vector<unsigned char>& bytes) {
     return network::hash_text(network::content_hash(bytes.data(), bytes.size()));
 }
 
+KingView training_king_view(int layout, const PlacedPiece* pieces, int count, int view) {
+    int king = 0;
+    for (int p = 0; p < count; p++)
+        if (pieces[p].kind == 5 && pieces[p].colour == view) king = pieces[p].square;
+    return king_view(KING_LAYOUTS[layout], view, king);
+}
+
 IntegerEvaluation network_integer_value(const QuantisedNetwork& net, const TrainingPosition& position) {
     PlacedPiece pieces[32];
     const int count = training_pieces(position, pieces);
@@ -129,8 +171,9 @@ IntegerEvaluation network_integer_value(const QuantisedNetwork& net, const Train
     for (int side = 0; side < 2; side++) {
         const int view = side == 0 ? position.side : 1 - position.side;
         for (int i = 0; i < HIDDEN; i++) accumulators[side][i] = net.feature_biases[i];
+        const KingView king = training_king_view(net.layout, pieces, count, view);
         for (int p = 0; p < count; p++) {
-            const int feature = feature_index(view, pieces[p].colour, pieces[p].kind, pieces[p].square);
+            const int feature = feature_row(king, view, pieces[p].colour, pieces[p].kind, pieces[p].square);
             const std::int16_t* row = &net.feature_weights[feature * HIDDEN];
             for (int i = 0; i < HIDDEN; i++) accumulators[side][i] += row[i];
         }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "eval/network_format.h"
 #include "tool/commands.h"
 #include "tool/nnue/network_file.h"
 #include "tool/nnue/synthetic_data.h"
@@ -37,6 +38,7 @@ int tool_train(int argc, char** argv) {
     settings.threads = default_threads();
     std::vector<std::string> inputs;
     std::string output, start;
+    int king_layout = 0;
     for (int i = 0; i < argc; i++) {
         const bool has_value = i + 1 < argc;
         const char* a = argv[i];
@@ -68,6 +70,8 @@ int tool_train(int argc, char** argv) {
             settings.deterministic = true;
         else if (std::strcmp(a, "--start") == 0 && has_value)
             start = argv[++i];
+        else if (std::strcmp(a, "--layout") == 0 && has_value)
+            king_layout = std::atoi(argv[++i]);
         else if (a[0] == '-') {
             std::fprintf(stderr, "train: unknown or incomplete option %s\n", a);
             return 2;
@@ -75,12 +79,12 @@ int tool_train(int argc, char** argv) {
             inputs.push_back(a);
     }
     if (inputs.empty() || output.empty() || settings.epochs < 1 || settings.batch < 1 || settings.wdl < 0 ||
-        settings.wdl > 1 || settings.scale_cp < 0) {
+        settings.wdl > 1 || settings.scale_cp < 0 || king_layout < 0 || king_layout >= network::KING_LAYOUT_COUNT) {
         std::fprintf(stderr,
                      "usage: korvel-tool train <data files...> --output net.bin [--epochs N] [--batch B] [--lr R]\n"
                      "       [--final-lr FRACTION] [--wdl LAMBDA] [--scale CP] [--threads T] [--validation PERCENT]\n"
                      "       [--quantised-epochs N] [--checkpoint-dir DIR] [--seed S] [--start net.bin|state.float]\n"
-                     "       [--deterministic]\n");
+                     "       [--deterministic] [--layout 0..3 (king buckets and flip; 0: one bucket, no flip)]\n");
         return 2;
     }
     std::vector<TrainingPosition> data;
@@ -89,16 +93,20 @@ int tool_train(int argc, char** argv) {
         std::fprintf(stderr, "train: %s\n", error.c_str());
         return 1;
     }
-    FloatNetwork net = float_network_random(settings.seed);
+    FloatNetwork net = float_network_random(settings.seed, king_layout);
     if (!start.empty() && !read_start_network(start, net, error)) {
         std::fprintf(stderr, "train: %s\n", error.c_str());
         return 1;
     }
+    if (net.layout != king_layout) {
+        std::fprintf(stderr, "train: %s has king layout %d, not %d\n", start.c_str(), net.layout, king_layout);
+        return 1;
+    }
     std::printf(
         "train: %zu records from %zu files, %d threads, batch %d, lr %g (cosine to %g of it), wdl %g, "
-        "%d quantised epochs, validation %g%%, seed %llu%s%s%s\n",
+        "%d quantised epochs, validation %g%%, king layout %d, seed %llu%s%s%s\n",
         data.size(), inputs.size(), settings.threads, settings.batch, settings.learning_rate,
-        settings.final_rate_fraction, settings.wdl, settings.quantised_epochs, settings.validation_percent,
+        settings.final_rate_fraction, settings.wdl, settings.quantised_epochs, settings.validation_percent, king_layout,
         static_cast<unsigned long long>(settings.seed), settings.deterministic ? ", deterministic" : "",
         start.empty() ? "" : ", from ", start.c_str());
     std::fflush(stdout);
@@ -175,7 +183,8 @@ int tool_net_check(int argc, char** argv) {
     for (std::size_t i = 0; i < data.size() && indices.size() < limit; i++)
         if (training_position_usable(data[i])) indices.push_back(static_cast<std::uint32_t>(i));
     std::vector<unsigned char> bytes = network_file_bytes(quantised);
-    std::printf("network %s, content hash %s\n", argv[0], network_hash_text(bytes).c_str());
+    std::printf("network %s, content hash %s, king layout %d\n", argv[0], network_hash_text(bytes).c_str(),
+                quantised.layout);
     std::printf("%s in float, ", float_path.empty() ? "stored weights" : "float state");
     print_agreement(compare_float_and_integer(net, quantised, data, indices, limit));
     // How far the network is from the searches' scores.

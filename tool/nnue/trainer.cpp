@@ -17,7 +17,6 @@
 namespace {
 
 using namespace network;
-namespace layout = float_layout;
 
 constexpr float BIAS_LIMIT = 100.0f;  // output biases: far inside 32 bits once times QA * QB
 constexpr double ADAM_BETA1 = 0.9;
@@ -29,7 +28,8 @@ constexpr std::size_t PREFETCH_AHEAD = 4;  // records fetched ahead of their use
 constexpr int SUM_BLOCK = 64;              // first-layer sums added up at a time
 constexpr int LANES = 16;                  // partial sums of the output's dot product
 static_assert(HIDDEN % LANES == 0 && HIDDEN % SUM_BLOCK == 0);
-static_assert(float_layout::FEATURE_BIASES % UPDATE_SLICE == 0);  // no slice holds part of a row
+// No slice holds part of a row, whatever the bucket count.
+static_assert(float_layout::FEATURE_BIASES % UPDATE_SLICE == 0 && (INPUTS * HIDDEN) % UPDATE_SLICE == 0);
 
 struct Sample {
     std::uint16_t features[2][32];  // [0] the side to move's view, [1] the other's
@@ -40,28 +40,34 @@ struct Sample {
 };
 
 // The scale of a parameter in the file, by its place in the flat array.
-double stored_scale(int index) {
-    return index < layout::OUTPUT_WEIGHTS ? QA : (index < layout::OUTPUT_BIASES ? QB : double(QA) * QB);
+double stored_scale(const FloatOffsets& o, int index) {
+    return index < o.output_weights ? QA : (index < o.output_biases ? QB : double(QA) * QB);
 }
 
 // A parameter as the file stores it and as the trainer reads it back.
-std::int32_t stored_integer(float w, int index) {
-    return static_cast<std::int32_t>(std::llround(static_cast<double>(w) * stored_scale(index)));
+std::int32_t stored_integer(const FloatOffsets& o, float w, int index) {
+    return static_cast<std::int32_t>(std::llround(static_cast<double>(w) * stored_scale(o, index)));
 }
-float stored_float(std::int32_t q, int index) { return static_cast<float>(q / stored_scale(index)); }
-float as_stored(float w, int index) { return stored_float(stored_integer(w, index), index); }
+float stored_float(const FloatOffsets& o, std::int32_t q, int index) {
+    return static_cast<float>(q / stored_scale(o, index));
+}
+float as_stored(const FloatOffsets& o, float w, int index) {
+    return stored_float(o, stored_integer(o, w, index), index);
+}
 
 float sigmoid(float x) { return 1.0f / (1.0f + std::exp(-x)); }
 
-void decode(const TrainingPosition& position, float wdl, float scale_cp, Sample& sample) {
+void decode(int king_layout, const TrainingPosition& position, float wdl, float scale_cp, Sample& sample) {
     PlacedPiece pieces[32];
     const int count = training_pieces(position, pieces);
     const int us = position.side, them = 1 - position.side;
+    const KingView our_king = training_king_view(king_layout, pieces, count, us);
+    const KingView their_king = training_king_view(king_layout, pieces, count, them);
     for (int p = 0; p < count; p++) {
         sample.features[0][p] =
-            static_cast<std::uint16_t>(feature_index(us, pieces[p].colour, pieces[p].kind, pieces[p].square));
-        sample.features[1][p] =
-            static_cast<std::uint16_t>(feature_index(them, pieces[p].colour, pieces[p].kind, pieces[p].square));
+            static_cast<std::uint16_t>(feature_row(our_king, us, pieces[p].colour, pieces[p].kind, pieces[p].square));
+        sample.features[1][p] = static_cast<std::uint16_t>(
+            feature_row(their_king, them, pieces[p].colour, pieces[p].kind, pieces[p].square));
     }
     sample.count = count;
     sample.bucket = output_bucket(count);
@@ -84,16 +90,16 @@ constexpr int VEC_FLOATS = 16;
 constexpr int SUM_VECS = SUM_BLOCK / VEC_FLOATS;
 
 // The two first-layer sums and the output, in the network's units.
-[[gnu::always_inline]] inline float forward(const float* __restrict params, const Sample& s,
+[[gnu::always_inline]] inline float forward(const float* __restrict params, const FloatOffsets& o, const Sample& s,
                                             float (*__restrict acc)[HIDDEN]) {
-    const float* biases = params + layout::FEATURE_BIASES;
+    const float* biases = params + o.feature_biases;
     // A block of each sum stays in registers while every row adds to it.
     for (int v = 0; v < 2; v++) {
         for (int block = 0; block < HIDDEN; block += SUM_BLOCK) {
             Vec sum[SUM_VECS];
             __builtin_memcpy(sum, biases + block, sizeof sum);
             for (int f = 0; f < s.count; f++) {
-                const float* row = params + layout::FEATURE_WEIGHTS + s.features[v][f] * HIDDEN + block;
+                const float* row = params + o.feature_weights + s.features[v][f] * HIDDEN + block;
                 Vec add[SUM_VECS];
                 __builtin_memcpy(add, row, sizeof add);
                 for (int k = 0; k < SUM_VECS; k++) sum[k] += add[k];
@@ -101,7 +107,7 @@ constexpr int SUM_VECS = SUM_BLOCK / VEC_FLOATS;
             __builtin_memcpy(acc[v] + block, sum, sizeof sum);
         }
     }
-    const float* weights = params + layout::OUTPUT_WEIGHTS + s.bucket * 2 * HIDDEN;
+    const float* weights = params + o.output_weights + s.bucket * 2 * HIDDEN;
     float partial[LANES] = {};
     for (int v = 0; v < 2; v++) {
         for (int i = 0; i < HIDDEN; i += LANES) {
@@ -112,31 +118,33 @@ constexpr int SUM_VECS = SUM_BLOCK / VEC_FLOATS;
             }
         }
     }
-    float out = params[layout::OUTPUT_BIASES + s.bucket];
+    float out = params[o.output_biases + s.bucket];
     for (int j = 0; j < LANES; j++) out += partial[j];
     return out;
 }
 
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]] float forward_only(const float* params,
+                                                                                         const FloatOffsets& o,
                                                                                          const Sample& s) {
     alignas(64) float acc[2][HIDDEN];
-    return forward(params, s, acc);
+    return forward(params, o, s, acc);
 }
 
 // Adds the position's gradient of its squared error to grad; returns the error.
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]] float train_sample(const float* __restrict params,
                                                                                          float* __restrict grad,
+                                                                                         const FloatOffsets& o,
                                                                                          const Sample& s) {
     alignas(64) float acc[2][HIDDEN];
     alignas(64) float dacc[2][HIDDEN];
-    const float out = forward(params, s, acc);
+    const float out = forward(params, o, s, acc);
     const float p = sigmoid(out * s.to_loss);
     const float error = p - s.target;
     const float g = 2.0f * error * p * (1.0f - p) * s.to_loss;
 
-    const float* weights = params + layout::OUTPUT_WEIGHTS + s.bucket * 2 * HIDDEN;
-    float* weight_grad = grad + layout::OUTPUT_WEIGHTS + s.bucket * 2 * HIDDEN;
-    grad[layout::OUTPUT_BIASES + s.bucket] += g;
+    const float* weights = params + o.output_weights + s.bucket * 2 * HIDDEN;
+    float* weight_grad = grad + o.output_weights + s.bucket * 2 * HIDDEN;
+    grad[o.output_biases + s.bucket] += g;
     for (int v = 0; v < 2; v++) {
         for (int i = 0; i < HIDDEN; i++) {
             const float x = acc[v][i];
@@ -146,11 +154,11 @@ constexpr int SUM_VECS = SUM_BLOCK / VEC_FLOATS;
             dacc[v][i] = x < 1.0f ? 2.0f * g * weights[v * HIDDEN + i] * c : 0.0f;
         }
     }
-    float* bias_grad = grad + layout::FEATURE_BIASES;
+    float* bias_grad = grad + o.feature_biases;
     for (int i = 0; i < HIDDEN; i++) bias_grad[i] += dacc[0][i] + dacc[1][i];
     for (int v = 0; v < 2; v++) {
         for (int f = 0; f < s.count; f++) {
-            add_row(grad + layout::FEATURE_WEIGHTS + s.features[v][f] * HIDDEN, dacc[v]);
+            add_row(grad + o.feature_weights + s.features[v][f] * HIDDEN, dacc[v]);
         }
     }
     return error * error;
@@ -185,61 +193,66 @@ void put(std::FILE* f, const T& value) {
 
 }  // namespace
 
-FloatNetwork float_network_random(std::uint64_t seed) {
+FloatNetwork float_network_random(std::uint64_t seed, int king_layout) {
+    const FloatOffsets o = float_offsets(king_layout);
     std::mt19937_64 rng(seed);
     FloatNetwork net;
-    net.params.assign(layout::SIZE, 0.0f);
+    net.layout = king_layout;
+    net.params.assign(o.size, 0.0f);
     auto uniform = [&](float bound) { return static_cast<float>((2.0 * unit_random(rng) - 1.0) * bound); };
     // About 30 pieces feed each sum: a spread of 0.15 per weight puts the sums
     // around 0.5, inside the activation's bend.
-    for (int i = 0; i < INPUTS * HIDDEN; i++) net.params[layout::FEATURE_WEIGHTS + i] = uniform(0.15f);
-    for (int i = 0; i < HIDDEN; i++) net.params[layout::FEATURE_BIASES + i] = 0.25f + uniform(0.1f);
-    for (int i = 0; i < OUTPUT_BUCKETS * 2 * HIDDEN; i++) net.params[layout::OUTPUT_WEIGHTS + i] = uniform(0.05f);
+    for (int i = 0; i < o.feature_biases; i++) net.params[o.feature_weights + i] = uniform(0.15f);
+    for (int i = 0; i < HIDDEN; i++) net.params[o.feature_biases + i] = 0.25f + uniform(0.1f);
+    for (int i = 0; i < OUTPUT_BUCKETS * 2 * HIDDEN; i++) net.params[o.output_weights + i] = uniform(0.05f);
     return net;
 }
 
 QuantisedNetwork quantise_network(const FloatNetwork& net) {
-    QuantisedNetwork q = quantised_network_zero();
+    const FloatOffsets o = float_offsets(net.layout);
+    QuantisedNetwork q = quantised_network_zero(net.layout);
     // Every weight is within its limit, so each fits its field.
-    for (int i = 0; i < INPUTS * HIDDEN; i++)
-        q.feature_weights[i] = static_cast<std::int16_t>(
-            stored_integer(net.params[layout::FEATURE_WEIGHTS + i], layout::FEATURE_WEIGHTS + i));
+    for (int i = 0; i < o.feature_biases; i++)
+        q.feature_weights[i] =
+            static_cast<std::int16_t>(stored_integer(o, net.params[o.feature_weights + i], o.feature_weights + i));
     for (int i = 0; i < HIDDEN; i++)
-        q.feature_biases[i] = static_cast<std::int16_t>(
-            stored_integer(net.params[layout::FEATURE_BIASES + i], layout::FEATURE_BIASES + i));
+        q.feature_biases[i] =
+            static_cast<std::int16_t>(stored_integer(o, net.params[o.feature_biases + i], o.feature_biases + i));
     for (int i = 0; i < OUTPUT_BUCKETS * 2 * HIDDEN; i++)
-        q.output_weights[i] = static_cast<std::int16_t>(
-            stored_integer(net.params[layout::OUTPUT_WEIGHTS + i], layout::OUTPUT_WEIGHTS + i));
+        q.output_weights[i] =
+            static_cast<std::int16_t>(stored_integer(o, net.params[o.output_weights + i], o.output_weights + i));
     for (int i = 0; i < OUTPUT_BUCKETS; i++)
-        q.output_biases[i] = stored_integer(net.params[layout::OUTPUT_BIASES + i], layout::OUTPUT_BIASES + i);
+        q.output_biases[i] = stored_integer(o, net.params[o.output_biases + i], o.output_biases + i);
     return q;
 }
 
 FloatNetwork dequantise_network(const QuantisedNetwork& q) {
+    const FloatOffsets o = float_offsets(q.layout);
     FloatNetwork net;
-    net.params.assign(layout::SIZE, 0.0f);
-    for (int i = 0; i < INPUTS * HIDDEN; i++)
-        net.params[layout::FEATURE_WEIGHTS + i] = stored_float(q.feature_weights[i], layout::FEATURE_WEIGHTS + i);
+    net.layout = q.layout;
+    net.params.assign(o.size, 0.0f);
+    for (int i = 0; i < o.feature_biases; i++)
+        net.params[o.feature_weights + i] = stored_float(o, q.feature_weights[i], o.feature_weights + i);
     for (int i = 0; i < HIDDEN; i++)
-        net.params[layout::FEATURE_BIASES + i] = stored_float(q.feature_biases[i], layout::FEATURE_BIASES + i);
+        net.params[o.feature_biases + i] = stored_float(o, q.feature_biases[i], o.feature_biases + i);
     for (int i = 0; i < OUTPUT_BUCKETS * 2 * HIDDEN; i++)
-        net.params[layout::OUTPUT_WEIGHTS + i] = stored_float(q.output_weights[i], layout::OUTPUT_WEIGHTS + i);
+        net.params[o.output_weights + i] = stored_float(o, q.output_weights[i], o.output_weights + i);
     for (int i = 0; i < OUTPUT_BUCKETS; i++)
-        net.params[layout::OUTPUT_BIASES + i] = stored_float(q.output_biases[i], layout::OUTPUT_BIASES + i);
+        net.params[o.output_biases + i] = stored_float(o, q.output_biases[i], o.output_biases + i);
     return net;
 }
 
 float float_network_value(const FloatNetwork& net, const TrainingPosition& position) {
     Sample s;
-    decode(position, 0.0f, LOSS_SCALE_CP, s);
-    return forward_only(net.params.data(), s) * SCALE;
+    decode(net.layout, position, 0.0f, LOSS_SCALE_CP, s);
+    return forward_only(net.params.data(), float_offsets(net.layout), s) * SCALE;
 }
 
 float network_sample_gradient(const FloatNetwork& net, const TrainingPosition& position, double wdl,
                               std::vector<float>& grad, double scale_cp) {
     Sample s;
-    decode(position, static_cast<float>(wdl), static_cast<float>(scale_cp), s);
-    return train_sample(net.params.data(), grad.data(), s);
+    decode(net.layout, position, static_cast<float>(wdl), static_cast<float>(scale_cp), s);
+    return train_sample(net.params.data(), grad.data(), float_offsets(net.layout), s);
 }
 
 bool write_float_state(const std::string& path, const FloatNetwork& net, std::string& error) {
@@ -248,7 +261,12 @@ bool write_float_state(const std::string& path, const FloatNetwork& net, std::st
         error = "cannot write " + path;
         return false;
     }
-    std::fwrite("KVNF", 1, 4, f);
+    if (net.layout == 0) {
+        std::fwrite("KVNF", 1, 4, f);
+    } else {
+        std::fwrite("KVNL", 1, 4, f);
+        put(f, static_cast<std::uint32_t>(net.layout));
+    }
     put(f, static_cast<std::uint32_t>(net.params.size()));
     const bool ok = std::fwrite(net.params.data(), sizeof(float), net.params.size(), f) == net.params.size();
     if (std::fclose(f) != 0 || !ok) {
@@ -265,12 +283,19 @@ bool read_float_state(const std::string& path, FloatNetwork& net, std::string& e
         return false;
     }
     char magic[4];
-    std::uint32_t size = 0;
-    bool ok = std::fread(magic, 1, 4, f) == 4 && std::memcmp(magic, "KVNF", 4) == 0 &&
-              std::fread(&size, sizeof size, 1, f) == 1 && size == layout::SIZE;
+    std::uint32_t king_layout = 0, size = 0;
+    bool ok = std::fread(magic, 1, 4, f) == 4;
+    const bool with_layout = ok && std::memcmp(magic, "KVNL", 4) == 0;
+    ok = ok && (with_layout || std::memcmp(magic, "KVNF", 4) == 0);
+    if (ok && with_layout)
+        ok = std::fread(&king_layout, sizeof king_layout, 1, f) == 1 &&
+             king_layout < static_cast<std::uint32_t>(KING_LAYOUT_COUNT);
+    const int expected = ok ? float_offsets(static_cast<int>(king_layout)).size : 0;
+    ok = ok && std::fread(&size, sizeof size, 1, f) == 1 && size == static_cast<std::uint32_t>(expected);
     if (ok) {
-        net.params.assign(layout::SIZE, 0.0f);
-        ok = std::fread(net.params.data(), sizeof(float), layout::SIZE, f) == layout::SIZE;
+        net.layout = static_cast<int>(king_layout);
+        net.params.assign(expected, 0.0f);
+        ok = std::fread(net.params.data(), sizeof(float), expected, f) == static_cast<std::size_t>(expected);
     }
     std::fclose(f);
     if (!ok) error = path + ": not a float state of this network's shape";
@@ -286,7 +311,8 @@ bool read_start_network(const std::string& path, FloatNetwork& net, std::string&
     char magic[4] = {};
     const bool read = std::fread(magic, 1, 4, f) == 4;
     std::fclose(f);
-    if (read && std::memcmp(magic, "KVNF", 4) == 0) return read_float_state(path, net, error);
+    if (read && (std::memcmp(magic, "KVNF", 4) == 0 || std::memcmp(magic, "KVNL", 4) == 0))
+        return read_float_state(path, net, error);
     QuantisedNetwork q;
     if (!read_network_file(path, q, error)) return false;
     net = dequantise_network(q);
@@ -316,9 +342,10 @@ double network_loss(const FloatNetwork& net, const std::vector<TrainingPosition>
     in_parallel(indices.size(), threads, [&](std::size_t begin, std::size_t end, int t) {
         double sum = 0;
         Sample s;
+        const FloatOffsets o = float_offsets(net.layout);
         for (std::size_t i = begin; i < end; i++) {
-            decode(data[indices[i]], static_cast<float>(wdl), static_cast<float>(scale_cp), s);
-            const float error = sigmoid(forward_only(net.params.data(), s) * s.to_loss) - s.target;
+            decode(net.layout, data[indices[i]], static_cast<float>(wdl), static_cast<float>(scale_cp), s);
+            const float error = sigmoid(forward_only(net.params.data(), o, s) * s.to_loss) - s.target;
             sum += error * error;
         }
         sums[t] = sum;
@@ -384,12 +411,14 @@ TrainResult train_network(const std::vector<TrainingPosition>& data, const Train
     const float scale_cp = static_cast<float>(result.scale_cp);
     FloatNetwork net = start;
     result.best = net;
-    std::vector<std::vector<float>> grads(threads, std::vector<float>(layout::SIZE, 0.0f));
+    const FloatOffsets o = float_offsets(net.layout);
+    const int rows_count = KING_LAYOUTS[net.layout].buckets * INPUTS;
+    std::vector<std::vector<float>> grads(threads, std::vector<float>(o.size, 0.0f));
     // Which first-layer rows each thread's buffer holds gradient in: the sum
     // over the buffers reads only those.
-    std::vector<std::vector<std::uint8_t>> touched(threads, std::vector<std::uint8_t>(INPUTS, 0));
-    std::vector<float> moment1(layout::SIZE, 0.0f), moment2(layout::SIZE, 0.0f);
-    std::vector<float> model(layout::SIZE);  // the weights the positions see
+    std::vector<std::vector<std::uint8_t>> touched(threads, std::vector<std::uint8_t>(rows_count, 0));
+    std::vector<float> moment1(o.size, 0.0f), moment2(o.size, 0.0f);
+    std::vector<float> model(o.size);  // the weights the positions see
     const std::size_t batches_per_epoch = (order.size() + batch - 1) / batch;
     const double total_steps = static_cast<double>(batches_per_epoch) * settings.epochs;
     std::uint64_t step = 0;
@@ -408,7 +437,7 @@ TrainResult train_network(const std::vector<TrainingPosition>& data, const Train
         // Quantisation-aware epochs: the positions see the weights as the file
         // will hold them, and Adam moves the float weights behind them.
         const bool quantised = epoch > settings.epochs - settings.quantised_epochs;
-        for (int i = 0; i < layout::SIZE; i++) model[i] = quantised ? as_stored(net.params[i], i) : net.params[i];
+        for (int i = 0; i < o.size; i++) model[i] = quantised ? as_stored(o, net.params[i], i) : net.params[i];
 
         std::atomic<int> next_chunk{0}, next_slice{0};
         auto reset = [&]() noexcept {
@@ -442,9 +471,9 @@ TrainResult train_network(const std::vector<TrainingPosition>& data, const Train
                     std::uint8_t* rows = touched[t].data();
                     for (std::size_t i = from; i < to; i++) {
                         if (i + PREFETCH_AHEAD < to) __builtin_prefetch(&data[order[i + PREFETCH_AHEAD]]);
-                        decode(data[order[i]], wdl, scale_cp, s);
+                        decode(net.layout, data[order[i]], wdl, scale_cp, s);
                         for (int f = 0; f < s.count; f++) rows[s.features[0][f]] = rows[s.features[1][f]] = 1;
-                        loss += train_sample(used, grad, s);
+                        loss += train_sample(used, grad, o, s);
                     }
                 }
                 sync.arrive_and_wait();
@@ -459,13 +488,13 @@ TrainResult train_network(const std::vector<TrainingPosition>& data, const Train
                 const float inverse_size = 1.0f / static_cast<float>(end - begin);
                 for (;;) {
                     const int lo = next_slice.fetch_add(1, std::memory_order_relaxed) * UPDATE_SLICE;
-                    if (lo >= layout::SIZE) break;
-                    const int hi = std::min(lo + UPDATE_SLICE, layout::SIZE);
+                    if (lo >= o.size) break;
+                    const int hi = std::min(lo + UPDATE_SLICE, o.size);
                     std::fill(summed.begin(), summed.end(), 0.0f);
                     for (int u = 0; u < threads; u++) {
                         for (int row_start = lo; row_start < hi; row_start += HIDDEN) {
                             const int row = row_start / HIDDEN;
-                            if (row_start < layout::FEATURE_BIASES) {
+                            if (row_start < o.feature_biases) {
                                 if (!touched[u][row]) continue;
                                 touched[u][row] = 0;
                             }
@@ -485,9 +514,9 @@ TrainResult train_network(const std::vector<TrainingPosition>& data, const Train
                         v = static_cast<float>(ADAM_BETA2) * v + static_cast<float>(1.0 - ADAM_BETA2) * g * g;
                         const float w =
                             params[i] - step_size * m / (std::sqrt(v * correction2) + static_cast<float>(ADAM_EPSILON));
-                        const float limit = i < layout::OUTPUT_BIASES ? WEIGHT_LIMIT : BIAS_LIMIT;
+                        const float limit = i < o.output_biases ? WEIGHT_LIMIT : BIAS_LIMIT;
                         params[i] = w < -limit ? -limit : (w > limit ? limit : w);
-                        used[i] = quantised ? as_stored(params[i], i) : params[i];
+                        used[i] = quantised ? as_stored(o, params[i], i) : params[i];
                     }
                 }
                 sync.arrive_and_wait();

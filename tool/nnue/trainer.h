@@ -12,10 +12,11 @@
 #include "tool/nnue/training_data.h"
 
 // The float parameters in one flat array, in the file's order: feature
-// weights [INPUTS][HIDDEN], feature biases [HIDDEN], output weights
+// weights [buckets * INPUTS][HIDDEN], feature biases [HIDDEN], output weights
 // [OUTPUT_BUCKETS][2 * HIDDEN], output biases [OUTPUT_BUCKETS]. A first-layer
 // value 1.0 is QA in the engine, an output weight 1.0 is QB, the output 1.0 is
-// SCALE centipawns.
+// SCALE centipawns. These are the places for one king bucket (layouts 0 and
+// 1); float_offsets gives them for any layout.
 namespace float_layout {
 inline constexpr int FEATURE_WEIGHTS = 0;
 inline constexpr int FEATURE_BIASES = FEATURE_WEIGHTS + network::INPUTS * network::HIDDEN;
@@ -23,6 +24,18 @@ inline constexpr int OUTPUT_WEIGHTS = FEATURE_BIASES + network::HIDDEN;
 inline constexpr int OUTPUT_BIASES = OUTPUT_WEIGHTS + network::OUTPUT_BUCKETS * 2 * network::HIDDEN;
 inline constexpr int SIZE = OUTPUT_BIASES + network::OUTPUT_BUCKETS;
 }  // namespace float_layout
+
+struct FloatOffsets {
+    int feature_weights, feature_biases, output_weights, output_biases, size;
+};
+
+constexpr FloatOffsets float_offsets(int layout) {
+    const int biases = network::KING_LAYOUTS[layout].buckets * network::INPUTS * network::HIDDEN;
+    const int outputs = biases + network::HIDDEN;
+    const int output_biases = outputs + network::OUTPUT_BUCKETS * 2 * network::HIDDEN;
+    return {0, biases, outputs, output_biases, output_biases + network::OUTPUT_BUCKETS};
+}
+static_assert(float_offsets(0).size == float_layout::SIZE && float_offsets(1).size == float_layout::SIZE);
 
 // The bound on every weight and first-layer bias: rounded to QA or QB it stays
 // within 127 * QB / QB = 127 for the output and 505 for the first layer, so a
@@ -33,21 +46,23 @@ inline constexpr float WEIGHT_LIMIT = 1.98f;
 inline constexpr float LOSS_SCALE_CP = 400.0f;
 
 struct FloatNetwork {
-    std::vector<float> params;  // float_layout::SIZE
+    std::vector<float> params;  // float_offsets(layout).size
+    int layout = 0;             // the king layout's id
 };
 
-FloatNetwork float_network_random(std::uint64_t seed);
+FloatNetwork float_network_random(std::uint64_t seed, int layout = 0);
 QuantisedNetwork quantise_network(const FloatNetwork& net);
 FloatNetwork dequantise_network(const QuantisedNetwork& net);
 // Centipawns from the side to move's point of view, in float.
 float float_network_value(const FloatNetwork& net, const TrainingPosition& position);
 
 // The squared error of one position against its target; adds its gradient
-// (float_layout::SIZE entries) to grad.
+// (float_offsets(net.layout).size entries) to grad.
 float network_sample_gradient(const FloatNetwork& net, const TrainingPosition& position, double wdl,
                               std::vector<float>& grad, double scale_cp = LOSS_SCALE_CP);
 
-// The float state file: "KVNF", the parameter count, the parameters.
+// The float state file: "KVNF", the parameter count, the parameters (layout
+// 0); or "KVNL", the layout id, the parameter count, the parameters.
 bool write_float_state(const std::string& path, const FloatNetwork& net, std::string& error);
 bool read_float_state(const std::string& path, FloatNetwork& net, std::string& error);
 // A network file (dequantised) or a float state, by its first bytes.
