@@ -49,9 +49,11 @@ int earlier_occurrences(const Board& board) {
     return count;
 }
 
-bool side_has_pieces(const Board& board) {
+bool side_has_pieces(const Board& board) { return colour_has_pieces(board, board.side); }
+
+bool colour_has_pieces(const Board& board, int colour) {
     const std::uint8_t* n = board.piece_count;
-    if (board.side == WHITE)
+    if (colour == WHITE)
         return (n[INDEX_WHITE_QUEEN] | n[INDEX_WHITE_ROOK] | n[INDEX_WHITE_BISHOP] | n[INDEX_WHITE_KNIGHT]) != 0;
     return (n[INDEX_BLACK_QUEEN] | n[INDEX_BLACK_ROOK] | n[INDEX_BLACK_BISHOP] | n[INDEX_BLACK_KNIGHT]) != 0;
 }

@@ -104,8 +104,9 @@ struct ModernFeatures {
     bool correction_history = true;
     // Each key's table slots in one cache line (one memory fetch a probe).
     bool table_lines = true;
-    // Decided positions: the hand-written evaluation beyond a network value,
-    // no reverse futility beyond a window (search/modern/constants.h).
+    // Decided positions: the hand-written evaluation beyond a network value
+    // against king and pawns, no reverse futility beyond a window
+    // (search/modern/constants.h).
     bool decisive_positions = true;
 
     bool operator==(const ModernFeatures&) const = default;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -270,10 +272,28 @@ void put_u32(std::vector<unsigned char>& bytes, std::size_t offset, std::uint32_
     for (int i = 0; i < 4; i++) bytes[offset + i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-// The built-in (version 1) network written as version 2 with the given
-// layout and bucket count, its rows repeated in every bucket.
+// A version-1 network: the fourth generation's file.
+const std::vector<unsigned char>& v1_bytes() {
+    static const std::vector<unsigned char> bytes = [] {
+        std::ifstream file(KORVEL_SOURCE_DIR "/eval/nets/gen4.knn", std::ios::binary);
+        return std::vector<unsigned char>{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }();
+    return bytes;
+}
+
+const Network& v1_network() {
+    static const std::unique_ptr<Network> net = [] {
+        auto n = std::make_unique<Network>();
+        EXPECT_EQ(network_from_bytes(*n, v1_bytes().data(), v1_bytes().size()), "");
+        return n;
+    }();
+    return *net;
+}
+
+// That network written as version 2 with the given layout and bucket
+// count, its rows repeated in every bucket.
 std::vector<unsigned char> as_version_2(std::uint32_t layout, std::uint32_t buckets, int body_buckets) {
-    const unsigned char* v1 = builtin_network_bytes();
+    const unsigned char* v1 = v1_bytes().data();
     const std::size_t rows = std::size_t{2} * INPUTS * HIDDEN;
     std::vector<unsigned char> out(v1, v1 + sizeof(FileHeader));
     put_u32(out, 4, FILE_VERSION_LAYOUT);
@@ -282,7 +302,7 @@ std::vector<unsigned char> as_version_2(std::uint32_t layout, std::uint32_t buck
     put_u32(out, sizeof(FileHeader) + 4, buckets);
     for (int b = 0; b < body_buckets; b++)
         out.insert(out.end(), v1 + sizeof(FileHeader), v1 + sizeof(FileHeader) + rows);
-    out.insert(out.end(), v1 + sizeof(FileHeader) + rows, v1 + builtin_network_size());
+    out.insert(out.end(), v1 + sizeof(FileHeader) + rows, v1 + v1_bytes().size());
     return out;
 }
 
@@ -295,9 +315,8 @@ TEST(KingLayoutFile, Version2LoadsAndBadLayoutsAreRefused) {
     EXPECT_EQ(net->layout, 0);
     TestRandom random{4};
     for (const char* fen : PLAYOUT_FENS)
-        random_playout(fen, random, 60, [&](const Board& b) {
-            ASSERT_EQ(evaluate_board(*net, b), evaluate_board(builtin_network(), b));
-        });
+        random_playout(fen, random, 60,
+                       [&](const Board& b) { ASSERT_EQ(evaluate_board(*net, b), evaluate_board(v1_network(), b)); });
     // Layout 2 with the same rows in every bucket: the flip alone changes
     // values, so a position with both kings on files a-d is worth the same.
     const std::vector<unsigned char> two = as_version_2(2, 4, 4);
@@ -305,7 +324,7 @@ TEST(KingLayoutFile, Version2LoadsAndBadLayoutsAreRefused) {
     EXPECT_EQ(net->layout, 2);
     auto board = std::make_unique<Board>();
     board_from_fen(*board, "2kr1bnr/ppp1pppp/2n5/3q4/3P4/2N5/PPP2PPP/2KR1BNR w - - 0 6");
-    EXPECT_EQ(evaluate_board(*net, *board), evaluate_board(builtin_network(), *board));
+    EXPECT_EQ(evaluate_board(*net, *board), evaluate_board(v1_network(), *board));
 
     struct Case {
         const char* what;
@@ -326,7 +345,7 @@ TEST(KingLayoutFile, Version2LoadsAndBadLayoutsAreRefused) {
         {"last byte missing", one_short, "bytes, expected"},
         {"layout header cut", cut_header, "too short"},
     };
-    ASSERT_EQ(network_from_bytes(*net, builtin_network_bytes(), builtin_network_size()), "");
+    ASSERT_EQ(network_from_bytes(*net, v1_bytes().data(), v1_bytes().size()), "");
     const std::uint64_t good_hash = net->hash;
     for (const Case& c : cases) {
         const std::string reason = network_from_bytes(*net, c.bytes.data(), c.bytes.size());

@@ -272,7 +272,9 @@ TEST(NetworkFile, BuiltInNetworkIsTheCommittedFileWithThePinnedHash) {
     std::ifstream file(KORVEL_SOURCE_DIR "/eval/nets/default.knn", std::ios::binary);
     const std::vector<unsigned char> on_disk{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     EXPECT_TRUE(on_disk == builtin_bytes());
-    EXPECT_EQ(builtin_network_size(), FILE_BYTES);
+    const int layout = builtin_network().layout;
+    EXPECT_EQ(builtin_network_size(),
+              file_bytes(layout == 0 ? FILE_VERSION : FILE_VERSION_LAYOUT, KING_LAYOUTS[layout].buckets));
     EXPECT_EQ(builtin_network().hash, content_hash(on_disk.data(), on_disk.size()));
 }
 

@@ -13,11 +13,12 @@ inline constexpr int REVERSE_FUTILITY_DEPTH = 7;
 inline constexpr int REVERSE_FUTILITY_MARGIN = 80;
 
 // Decided positions ("Modern Decisive Positions"): beyond this network
-// value the hand-written evaluation takes over (it knows how to drive a
-// king to the edge, which the network, trained without decided positions,
-// does not), and reverse futility stays off while the window lies beyond
-// the second bound, so that the search looks for the mate instead of
-// pruning a position as won anyway.
+// value, when the side behind has only king and pawns, the hand-written
+// evaluation takes over (it knows how to drive a king to the edge, which
+// the network, trained without decided positions, does not); and reverse
+// futility stays off while the window lies beyond the second bound, so
+// that the search looks for the mate instead of pruning a position as won
+// anyway.
 inline constexpr int DECISIVE_NETWORK_VALUE = 500;
 inline constexpr int DECISIVE_WINDOW = 600;
 // Razoring: a node this far below alpha (base plus per ply) tries a

@@ -3,6 +3,7 @@
 // network's record of each move made along the search's path.
 #pragma once
 
+#include "board/draw.h"
 #include "eval/evaluate.h"
 #include "eval/modern.h"
 #include "eval/nnue/accumulator.h"
@@ -14,8 +15,16 @@ namespace modern {
 inline int static_eval(SearchWorker& s, const Board& board, int height) {
     if (s.network != nullptr) {
         const int value = network::stack_evaluate(s.accumulators, *s.network, board, height);
-        if (s.settings.modern.decisive_positions && (value > DECISIVE_NETWORK_VALUE || value < -DECISIVE_NETWORK_VALUE))
-            return evaluate_modern(board, s.modern_eval_cache);
+        // The side behind has no piece left but pawns: a mate or a
+        // promotion to drive, where the network has learnt little. The
+        // hand-written value leads where it sees more, never less, so that
+        // trading down into such an ending keeps its worth.
+        if (s.settings.modern.decisive_positions &&
+            (value > DECISIVE_NETWORK_VALUE || value < -DECISIVE_NETWORK_VALUE) &&
+            !colour_has_pieces(board, value > 0 ? board.side ^ 3 : board.side)) {
+            const int hand = evaluate_modern(board, s.modern_eval_cache);
+            return value > 0 ? (hand > value ? hand : value) : (hand < value ? hand : value);
+        }
         return value;
     }
     if (s.settings.modern.evaluation) return evaluate_modern(board, s.modern_eval_cache);

@@ -1,12 +1,15 @@
 // Modern's static evaluation: the network's value, except in positions it
-// calls decided, where the hand-written evaluation's value stands in.
+// calls decided where the side behind has only king and pawns left: there
+// the hand-written evaluation's value leads where it sees the win larger.
 #include "search/modern/eval.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
+#include "board/draw.h"
 #include "board/fen.h"
 
 namespace {
@@ -20,11 +23,13 @@ TEST(ModernStaticEval, DecidedPositionsTakeTheHandWrittenValue) {
         "3qk3/8/8/8/8/8/PPPPPPPP/4K3 w - - 0 1",
         "4k3/pp6/8/8/8/8/6PP/R3K3 w - - 0 1",  // a rook up
         "8/8/4k3/8/8/3K4/4P3/8 w - - 0 1",
+        "4k3/8/8/8/8/8/8/QR2K2n w - - 0 1",  // decided, but the side behind keeps a knight
+        "4k2n/8/8/8/8/8/8/QR2K3 b - - 0 1",
     };
     auto worker = std::make_unique<SearchWorker>();
     worker->network = &network::builtin_network();
     modern_cache_clear(worker->modern_eval_cache);
-    int decided = 0, open = 0;
+    int bare = 0, armed = 0, open = 0, hand_larger = 0;
     for (const char* fen : fens) {
         SCOPED_TRACE(fen);
         Board board;
@@ -32,16 +37,23 @@ TEST(ModernStaticEval, DecidedPositionsTakeTheHandWrittenValue) {
         const int net = network::evaluate_board(network::builtin_network(), board);
         const int hand = evaluate_modern(board, worker->modern_eval_cache);
         const bool is_decided = std::abs(net) > modern::DECISIVE_NETWORK_VALUE;
-        (is_decided ? decided : open)++;
+        const int behind = net > 0 ? board.side ^ 3 : board.side;
+        const bool hand_takes_over = is_decided && !colour_has_pieces(board, behind);
+        (!is_decided ? open : hand_takes_over ? bare : armed)++;
+        if (hand_takes_over && std::abs(hand) > std::abs(net)) hand_larger++;
         for (const bool on : {true, false}) {
             worker->settings.modern.decisive_positions = on;
             modern::note_root(*worker, board, 0);
-            EXPECT_EQ(modern::static_eval(*worker, board, 0), on && is_decided ? hand : net) << on;
+            const int further = net > 0 ? std::max(net, hand) : std::min(net, hand);
+            EXPECT_EQ(modern::static_eval(*worker, board, 0), on && hand_takes_over ? further : net) << on;
         }
     }
-    // The table holds positions on both sides of the bound.
-    EXPECT_GT(decided, 0);
+    // The table holds each kind of position.
+    EXPECT_GT(bare, 0);
+    EXPECT_GT(armed, 0);
     EXPECT_GT(open, 0);
+    EXPECT_GT(hand_larger, 0);
+    EXPECT_LT(hand_larger, bare);
 }
 
 }  // namespace
