@@ -61,6 +61,7 @@ void worker_clear_tables(SearchWorker& worker) {
     modern::stack_clear(worker.stack);
     modern::history_clear(worker.history);
     worker.correction = {};
+    modern::eval_hash_clear(worker.eval_hash);
 }
 
 void stopwatch_start(Stopwatch& watch) {

@@ -17,6 +17,7 @@
 #include "movegen/move_list.h"
 #include "search/clock.h"
 #include "search/modern/correction.h"
+#include "search/modern/eval_hash.h"
 #include "search/modern/history.h"
 #include "search/modern/stack.h"
 #include "search/ordering.h"
@@ -277,6 +278,7 @@ struct SearchWorker {
     modern::Stack stack;                   // Modern's search stack, cleared at the start of each search
     modern::History history;               // Modern's history tables, cleared at the start of each search
     modern::CorrectionHistory correction;  // Modern's correction history, kept from search to search
+    modern::EvalHash eval_hash;            // Modern's static values, kept from search to search
 
     // The position as it was when the search started; every iteration starts
     // from a fresh copy of it on the search board.

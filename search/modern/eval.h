@@ -8,24 +8,35 @@
 #include "eval/modern.h"
 #include "eval/nnue/accumulator.h"
 #include "search/modern/constants.h"
+#include "search/modern/eval_hash.h"
 #include "search/records.h"
 
 namespace modern {
 
+// The network's value, with the hand-written one where it leads.
+inline int network_value(SearchWorker& s, const Board& board, int height) {
+    const int value = network::stack_evaluate(s.accumulators, *s.network, board, height);
+    // The side behind has no piece left but pawns: a mate or a
+    // promotion to drive, where the network has learnt little. The
+    // hand-written value leads where it sees more, never less, so that
+    // trading down into such an ending keeps its worth.
+    if (s.settings.modern.decisive_positions && (value > DECISIVE_NETWORK_VALUE || value < -DECISIVE_NETWORK_VALUE) &&
+        !colour_has_pieces(board, value > 0 ? board.side ^ 3 : board.side)) {
+        const int hand = evaluate_modern(board, s.modern_eval_cache);
+        return value > 0 ? (hand > value ? hand : value) : (hand < value ? hand : value);
+    }
+    return value;
+}
+
 inline int static_eval(SearchWorker& s, const Board& board, int height) {
     if (s.network != nullptr) {
-        const int value = network::stack_evaluate(s.accumulators, *s.network, board, height);
-        // The side behind has no piece left but pawns: a mate or a
-        // promotion to drive, where the network has learnt little. The
-        // hand-written value leads where it sees more, never less, so that
-        // trading down into such an ending keeps its worth.
-        if (s.settings.modern.decisive_positions &&
-            (value > DECISIVE_NETWORK_VALUE || value < -DECISIVE_NETWORK_VALUE) &&
-            !colour_has_pieces(board, value > 0 ? board.side ^ 3 : board.side)) {
-            const int hand = evaluate_modern(board, s.modern_eval_cache);
-            return value > 0 ? (hand > value ? hand : value) : (hand < value ? hand : value);
-        }
-        return value;
+        const std::uint64_t key =
+            board.key ^ s.network->hash ^ (s.settings.modern.decisive_positions ? EVAL_HASH_DECISIVE_SALT : 0);
+        EvalHashEntry& entry = eval_hash_entry(s.eval_hash, key);
+        if (entry.key == key) return entry.value;
+        entry.key = key;
+        entry.value = network_value(s, board, height);
+        return entry.value;
     }
     if (s.settings.modern.evaluation) return evaluate_modern(board, s.modern_eval_cache);
     return evaluate_position(board, s.eval_cache);
