@@ -57,42 +57,46 @@ int king_move_refresh(const Network& net, int mover_code, int from, int to) {
     return a.row_base != b.row_base || a.flip != b.flip ? 1 << view : 0;
 }
 
-// Compiled apart for layout 0, whose rows need no king.
-template <bool BUCKETED>
-[[gnu::always_inline]] inline int delta_body(const Network& net, const Board& after, int move, const UndoRecord& undo,
-                                             FeatureDelta& delta) {
+}  // namespace
+
+int change_of_move(const Network& net, const Board& after, int move, const UndoRecord& undo, MoveChange& change) {
     const int from = move_from_square(move);
     const int to = move_to_square(move);
-    const KingViews kings = BUCKETED ? king_views(net, after) : KingViews{};
-    delta.removed_count = 2;
-    delta.added_count = 2;
+    if (net.layout != 0) {
+        change.king_square[0] = static_cast<std::uint8_t>(king_square(after, WHITE));
+        change.king_square[1] = static_cast<std::uint8_t>(king_square(after, BLACK));
+    }
     // A castling's target is the rook's square on a Chess960 board, so both
     // pieces come from the board's own table.
     if (move_is_castle(move)) {
         const Castling& c = after.castlings[castling_index(from, to)];
-        const int king = KING_FLAG | undo.side, rook = ROOK_FLAG | undo.side;
-        delta.removed[0] = feature_of(kings, king, c.king_from);
-        delta.added[0] = feature_of(kings, king, c.king_to);
-        delta.removed[1] = feature_of(kings, rook, c.rook_from);
-        delta.added[1] = feature_of(kings, rook, c.rook_to);
-        return BUCKETED ? king_move_refresh(net, undo.side, c.king_from, c.king_to) : 0;
+        const auto king = static_cast<std::uint8_t>(KING_FLAG | undo.side);
+        const auto rook = static_cast<std::uint8_t>(ROOK_FLAG | undo.side);
+        change.removed_count = 2;
+        change.added_count = 2;
+        change.removed_piece[0] = king;
+        change.removed_square[0] = static_cast<std::uint8_t>(c.king_from);
+        change.added_piece[0] = king;
+        change.added_square[0] = static_cast<std::uint8_t>(c.king_to);
+        change.removed_piece[1] = rook;
+        change.removed_square[1] = static_cast<std::uint8_t>(c.rook_from);
+        change.added_piece[1] = rook;
+        change.added_square[1] = static_cast<std::uint8_t>(c.rook_to);
+        return king_move_refresh(net, undo.side, c.king_from, c.king_to);
     }
     const int now = after.squares[to];
-    const int before = move_is_promotion(move) ? PAWN_OF_COLOUR[undo.side] : now;
-    delta.removed[0] = feature_of(kings, before, from);
-    delta.added[0] = feature_of(kings, now, to);
-    delta.removed_count = 1;
-    delta.added_count = 1;
-    if (undo.captured)
-        delta.removed[delta.removed_count++] = feature_of(kings, undo.captured_piece, undo.capture_square);
-    return BUCKETED && (now & KING_FLAG) != 0 ? king_move_refresh(net, undo.side, from, to) : 0;
-}
-
-}  // namespace
-
-int delta_of_move(const Network& net, const Board& after, int move, const UndoRecord& undo, FeatureDelta& delta) {
-    return net.layout == 0 ? delta_body<false>(net, after, move, undo, delta)
-                           : delta_body<true>(net, after, move, undo, delta);
+    change.removed_piece[0] = static_cast<std::uint8_t>(move_is_promotion(move) ? PAWN_OF_COLOUR[undo.side] : now);
+    change.removed_square[0] = static_cast<std::uint8_t>(from);
+    change.added_piece[0] = static_cast<std::uint8_t>(now);
+    change.added_square[0] = static_cast<std::uint8_t>(to);
+    change.added_count = 1;
+    change.removed_count = 1;
+    if (undo.captured) {
+        change.removed_piece[1] = undo.captured_piece;
+        change.removed_square[1] = undo.capture_square;
+        change.removed_count = 2;
+    }
+    return (now & KING_FLAG) != 0 ? king_move_refresh(net, undo.side, from, to) : 0;
 }
 
 namespace {
@@ -248,6 +252,38 @@ void refresh_view(Path path, std::int16_t* acc, const std::int16_t* const* rows,
     refresh_plain(acc, rows, n);
 }
 
+// A view's rows from its own king: feature_row as base + piece part +
+// (square64 ^ mask), the mask joining the view's rank flip and the king's
+// file flip, both within the square's six bits that the piece part leaves free.
+struct ViewRows {
+    int base;
+    int mask;
+};
+
+[[gnu::always_inline]] inline ViewRows view_rows(const Network& net, const MoveChange& change, int view) {
+    if (net.layout == 0) return {0, view == 0 ? 0 : 56};
+    const KingView king = king_view(king_layout_of(net), view, SQUARE_TO_64[change.king_square[view]]);
+    return {king.row_base, (view == 0 ? 0 : 56) ^ king.flip};
+}
+
+// The row of a piece code on a Square cell.
+[[gnu::always_inline]] inline int change_row(ViewRows rows, int view, int piece, int square) {
+    const int own = network_colour(piece & 3) == view ? 0 : 6;
+    return rows.base + (own + (PIECE_TO_INDEX[piece] >> 1)) * 64 + (SQUARE_TO_64[square] ^ rows.mask);
+}
+
+// One view's sums from entry `from` to entry `to` by a move's change.
+void update_one_view(const Network& net, const Accumulator& from, const MoveChange& change, int view, Accumulator& to) {
+    const ViewRows rows = view_rows(net, change, view);
+    const std::int16_t* add[2];
+    const std::int16_t* sub[2];
+    for (int a = 0; a < change.added_count; a++)
+        add[a] = weights_of(net, change_row(rows, view, change.added_piece[a], change.added_square[a]));
+    for (int r = 0; r < change.removed_count; r++)
+        sub[r] = weights_of(net, change_row(rows, view, change.removed_piece[r], change.removed_square[r]));
+    update_view(net.path, from.v[view], to.v[view], add, sub, change.added_count, change.removed_count);
+}
+
 // One view's sums from entry `from` to entry `to` by the delta.
 void update_one_view(const Network& net, const Accumulator& from, const FeatureDelta& delta, int view,
                      Accumulator& to) {
@@ -366,7 +402,8 @@ const Accumulator& stack_accumulator(AccumulatorStack& stack, const Network& net
     // The usual case, both views walked together from one entry.
     if (base[0] == base[1] && !refresh[0] && !refresh[1]) {
         for (int h = base[0] + 1; h <= height; h++) {
-            accumulator_update(net, stack.entries[h - 1], stack.deltas[h], stack.entries[h]);
+            for (int view = 0; view < 2; view++)
+                update_one_view(net, stack.entries[h - 1], stack.changes[h], view, stack.entries[h]);
             stack.computed[h] = REFRESH_WHITE | REFRESH_BLACK;
         }
         return stack.entries[height];
@@ -379,7 +416,7 @@ const Accumulator& stack_accumulator(AccumulatorStack& stack, const Network& net
             continue;
         }
         for (int h = base[view] + 1; h <= height; h++) {
-            update_one_view(net, stack.entries[h - 1], stack.deltas[h], view, stack.entries[h]);
+            update_one_view(net, stack.entries[h - 1], stack.changes[h], view, stack.entries[h]);
             stack.computed[h] |= bit;
         }
     }

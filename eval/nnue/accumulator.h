@@ -42,9 +42,24 @@ struct FeatureDelta {
 // Bits of the views (1 << view) that a move sends to a refresh.
 inline constexpr int REFRESH_WHITE = 1, REFRESH_BLACK = 2;
 
+// A move's changes as the board gives them, before any row is looked up: the
+// pieces (board codes) taken off and put on their squares (Square cells),
+// and each view's own king square after the move (Square cells), which picks
+// the rows. The rows are found only when an evaluation needs the sums, which
+// most moves of a search never reach.
+struct MoveChange {
+    std::uint8_t removed_count;
+    std::uint8_t added_count;
+    std::uint8_t removed_piece[2];
+    std::uint8_t removed_square[2];
+    std::uint8_t added_piece[2];
+    std::uint8_t added_square[2];
+    std::uint8_t king_square[2];  // by view
+};
+
 // The changes of a move, read from the board after it and its undo record;
 // returns the views whose own king changed its bucket or its flip.
-int delta_of_move(const Network& net, const Board& after, int move, const UndoRecord& undo, FeatureDelta& delta);
+int change_of_move(const Network& net, const Board& after, int move, const UndoRecord& undo, MoveChange& change);
 
 void accumulator_refresh(const Network& net, const Board& board, Accumulator& acc);
 // One view only, from the board.
@@ -66,14 +81,14 @@ int evaluate_board(const Network& net, const Board& board);
 
 // One entry per ply of a search: each view of entry h holds the sums of the
 // position at height h, or, until an evaluation there needs them, only the
-// delta from entry h - 1 (and whether the move refreshes the view). Making a
+// change from entry h - 1 (and whether the move refreshes the view). Making a
 // move at height h writes entry h + 1; unmaking needs nothing, since the next
 // move made at h overwrites it.
 inline constexpr int STACK_SIZE = 72;
 
 struct AccumulatorStack {
     Accumulator entries[STACK_SIZE];
-    FeatureDelta deltas[STACK_SIZE];
+    MoveChange changes[STACK_SIZE];
     std::uint8_t refresh[STACK_SIZE];   // REFRESH_* bits of the move into the entry
     std::uint8_t computed[STACK_SIZE];  // by view, the same bits
 };
@@ -83,14 +98,14 @@ void stack_set_root(AccumulatorStack& stack, const Network& net, const Board& bo
 
 inline void stack_push_move(AccumulatorStack& stack, const Network& net, int height, const Board& after, int move,
                             const UndoRecord& undo) {
-    stack.refresh[height] = static_cast<std::uint8_t>(delta_of_move(net, after, move, undo, stack.deltas[height]));
+    stack.refresh[height] = static_cast<std::uint8_t>(change_of_move(net, after, move, undo, stack.changes[height]));
     stack.computed[height] = 0;
 }
 
 // A null move changes no input.
 inline void stack_push_null(AccumulatorStack& stack, int height) {
-    stack.deltas[height].removed_count = 0;
-    stack.deltas[height].added_count = 0;
+    stack.changes[height].removed_count = 0;
+    stack.changes[height].added_count = 0;
     stack.refresh[height] = 0;
     stack.computed[height] = 0;
 }
