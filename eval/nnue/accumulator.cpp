@@ -165,6 +165,25 @@ void update_plain(const std::int16_t* src, std::int16_t* dst, const std::int16_t
     KORVEL_UPDATE_DISPATCH;
 }
 
+// Both views of an entry in one call: the rows of view v are add[v], sub[v].
+struct EntryRows {
+    const std::int16_t* add[2][2];  // by view
+    const std::int16_t* sub[2][2];
+};
+
+#define KORVEL_UPDATE_BOTH_VIEWS                         \
+    for (int view = 0; view < 2; view++) {               \
+        const std::int16_t* src = from.v[view];          \
+        std::int16_t* dst = to.v[view];                  \
+        const std::int16_t* const* add = rows.add[view]; \
+        const std::int16_t* const* sub = rows.sub[view]; \
+        KORVEL_UPDATE_DISPATCH;                          \
+    }
+
+void update_both_plain(const Accumulator& from, Accumulator& to, const EntryRows& rows, int na, int nr) {
+    KORVEL_UPDATE_BOTH_VIEWS
+}
+
 void refresh_plain(std::int16_t* acc, const std::int16_t* const* rows, int n) {
     for (int k = 0; k < n; k++) add_body(acc, rows[k]);
 }
@@ -179,6 +198,16 @@ void refresh_plain(std::int16_t* acc, const std::int16_t* const* rows, int n) {
 [[gnu::target("sse4.1")]] void update_sse41(const std::int16_t* src, std::int16_t* dst, const std::int16_t* const* add,
                                             const std::int16_t* const* sub, int na, int nr) {
     KORVEL_UPDATE_DISPATCH;
+}
+
+[[gnu::target("avx2")]] void update_both_avx2(const Accumulator& from, Accumulator& to, const EntryRows& rows, int na,
+                                              int nr) {
+    KORVEL_UPDATE_BOTH_VIEWS
+}
+
+[[gnu::target("sse4.1")]] void update_both_sse41(const Accumulator& from, Accumulator& to, const EntryRows& rows,
+                                                 int na, int nr) {
+    KORVEL_UPDATE_BOTH_VIEWS
 }
 
 [[gnu::target("avx2")]] void refresh_avx2(std::int16_t* acc, const std::int16_t* const* rows, int n) {
@@ -231,7 +260,17 @@ void refresh_plain(std::int16_t* acc, const std::int16_t* const* rows, int n) {
 
 #endif
 
+#undef KORVEL_UPDATE_BOTH_VIEWS
 #undef KORVEL_UPDATE_DISPATCH
+
+void update_both(Path path, const Accumulator& from, Accumulator& to, const EntryRows& rows, int na, int nr) {
+#if defined(__x86_64__)
+    if (path == Path::AVX2) return update_both_avx2(from, to, rows, na, nr);
+    if (path == Path::SSE41) return update_both_sse41(from, to, rows, na, nr);
+#endif
+    (void)path;
+    update_both_plain(from, to, rows, na, nr);
+}
 
 void update_view(Path path, const std::int16_t* src, std::int16_t* dst, const std::int16_t* const* add,
                  const std::int16_t* const* sub, int na, int nr) {
@@ -282,6 +321,33 @@ void update_one_view(const Network& net, const Accumulator& from, const MoveChan
     for (int r = 0; r < change.removed_count; r++)
         sub[r] = weights_of(net, change_row(rows, view, change.removed_piece[r], change.removed_square[r]));
     update_view(net.path, from.v[view], to.v[view], add, sub, change.added_count, change.removed_count);
+}
+
+// Both views' sums from entry `from` to entry `to` by a move's change: each
+// piece's kind and square are read once for the two views' rows.
+void update_entry(const Network& net, const Accumulator& from, const MoveChange& change, Accumulator& to) {
+    const ViewRows white = view_rows(net, change, 0);
+    const ViewRows black = view_rows(net, change, 1);
+    const auto rows_of = [&](int piece, int square, const std::int16_t** view_rows_out) {
+        const int kind = PIECE_TO_INDEX[piece] >> 1;
+        const int s = SQUARE_TO_64[square];
+        const bool is_white = network_colour(piece & 3) == 0;
+        view_rows_out[0] = weights_of(net, white.base + ((is_white ? 0 : 6) + kind) * 64 + (s ^ white.mask));
+        view_rows_out[1] = weights_of(net, black.base + ((is_white ? 6 : 0) + kind) * 64 + (s ^ black.mask));
+    };
+    EntryRows rows;
+    const std::int16_t* pair[2];
+    for (int a = 0; a < change.added_count; a++) {
+        rows_of(change.added_piece[a], change.added_square[a], pair);
+        rows.add[0][a] = pair[0];
+        rows.add[1][a] = pair[1];
+    }
+    for (int r = 0; r < change.removed_count; r++) {
+        rows_of(change.removed_piece[r], change.removed_square[r], pair);
+        rows.sub[0][r] = pair[0];
+        rows.sub[1][r] = pair[1];
+    }
+    update_both(net.path, from, to, rows, change.added_count, change.removed_count);
 }
 
 // One view's sums from entry `from` to entry `to` by the delta.
@@ -402,8 +468,7 @@ const Accumulator& stack_accumulator(AccumulatorStack& stack, const Network& net
     // The usual case, both views walked together from one entry.
     if (base[0] == base[1] && !refresh[0] && !refresh[1]) {
         for (int h = base[0] + 1; h <= height; h++) {
-            for (int view = 0; view < 2; view++)
-                update_one_view(net, stack.entries[h - 1], stack.changes[h], view, stack.entries[h]);
+            update_entry(net, stack.entries[h - 1], stack.changes[h], stack.entries[h]);
             stack.computed[h] = REFRESH_WHITE | REFRESH_BLACK;
         }
         return stack.entries[height];
