@@ -67,11 +67,22 @@ int quiet_history(const History& history, const OrderContext& context, const Boa
            history.continuation[context.earlier][mover][to];
 }
 
-void score_moves_modern(const History& history, const OrderContext& context, MoveList& list, const Board& board,
-                        int hash_move, const Move (&killers)[2], const OrderingTables& ordering) {
-    if (list.count <= 1) return;
-    const PieceToTable& previous = history.continuation[context.previous];
-    const PieceToTable& earlier = history.continuation[context.earlier];
+namespace {
+
+// The loop of score_moves_modern, compiled apart with and without the
+// continuation histories. The list's scores are 16-bit like the killers, so
+// whatever the loop reads more than once is copied out of memory first.
+template <bool CONTINUATION>
+void score_list_modern(const History& history, const OrderContext& context, MoveList& list, const Board& board,
+                       int hash_move, const Move (&killers)[2], const OrderingTables& ordering) {
+    const std::int16_t* butterfly = &history.butterfly[0][0];
+    const std::int16_t* previous = &history.continuation[context.previous][0][0];
+    const std::int16_t* earlier = &history.continuation[context.earlier][0][0];
+    const std::uint16_t* shared = &ordering.history[0][0];
+    const int killer_1 = killers[0];
+    const int killer_2 = killers[1];
+    const bool capture = context.capture;
+    const bool split_losing = context.split_losing_captures;
     const int count = list.count;
     for (int i = 0; i < count; i++) {
         const int m = list.moves[i];
@@ -82,19 +93,18 @@ void score_moves_modern(const History& history, const OrderContext& context, Mov
         if (m == hash_move) {
             score = ORDER_HASH_MOVE;
         } else if ((m & MOVE_PROMOTION) == 0 && victim == EMPTY) {
-            if (m == killers[0]) {
+            if (m == killer_1) {
                 score = ORDER_KILLER_1;
-            } else if (m == killers[1]) {
+            } else if (m == killer_2) {
                 score = ORDER_KILLER_2;
             } else {
-                const int h = context.continuation
-                                  ? history.butterfly[mover][to] + previous[mover][to] + earlier[mover][to]
-                                  : ordering.history[mover][to];
+                const int at = mover * 64 + to;
+                const int h = CONTINUATION ? butterfly[at] + previous[at] + earlier[at] : shared[at];
                 score = QUIET_ORDER_CENTRE + h / QUIET_ORDER_DIVISOR;
             }
-        } else if (context.capture && (victim != EMPTY || move_is_en_passant(m))) {
+        } else if (capture && (victim != EMPTY || move_is_en_passant(m))) {
             score = capture_score(history, board, m, mover, victim == EMPTY ? 0 : PIECE_TO_INDEX[victim] >> 1,
-                                  context.split_losing_captures);
+                                  split_losing);
         } else {
             // The shared order's captures (most valuable victim, then least
             // valuable attacker), en passant and promotions.
@@ -107,6 +117,17 @@ void score_moves_modern(const History& history, const OrderContext& context, Mov
         }
         list.scores[i] = static_cast<std::int16_t>(score);
     }
+}
+
+}  // namespace
+
+void score_moves_modern(const History& history, const OrderContext& context, MoveList& list, const Board& board,
+                        int hash_move, const Move (&killers)[2], const OrderingTables& ordering) {
+    if (list.count <= 1) return;
+    if (context.continuation)
+        score_list_modern<true>(history, context, list, board, hash_move, killers, ordering);
+    else
+        score_list_modern<false>(history, context, list, board, hash_move, killers, ordering);
 }
 
 void record_quiet_histories(History& history, const OrderContext& context, const Board& board, int best_move,
