@@ -370,12 +370,16 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
         const bool quiet = move_is_quiet(board, m);
         if (quiet) {
             quiets_seen++;
-            const bool plain =
-                !in_check && m != hash_move && m != ply.killers[0] && m != ply.killers[1] && !gives_check(board, m);
-            if (plain && node_kind != NODE_PV && best != SCORE_NONE && best > -SCORE_MATE_LIMIT &&
-                quiet_move_pruned(features, depth, quiets_seen, static_value, alpha, improving, declining))
-                continue;
-            reducible = plain && features.late_move_reductions && depth >= LMR_MIN_DEPTH;
+            // Whether the move checks is asked only where the answer can
+            // prune or reduce it, since that is the costly part.
+            const bool candidate = !in_check && m != hash_move && m != ply.killers[0] && m != ply.killers[1];
+            const bool may_prune =
+                candidate && node_kind != NODE_PV && best != SCORE_NONE && best > -SCORE_MATE_LIMIT &&
+                quiet_move_pruned(features, depth, quiets_seen, static_value, alpha, improving, declining);
+            const bool may_reduce = candidate && features.late_move_reductions && depth >= LMR_MIN_DEPTH;
+            const bool plain = (may_prune || may_reduce) && !gives_check(board, m);
+            if (may_prune && plain) continue;
+            reducible = may_reduce && plain;
         }
         if (features.see_pruning && node_kind != NODE_PV && !in_check && depth <= SEE_PRUNING_DEPTH &&
             best != SCORE_NONE && best > -SCORE_MATE_LIMIT && m != hash_move && loses_exchange(board, m, quiet, depth))
