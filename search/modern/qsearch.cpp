@@ -114,12 +114,13 @@ int quiescence_search(SearchWorker& s, Board& board, int alpha, int beta, int he
     gen_en_passant(board, list);
     order_moves(s, order, list, board, MOVE_NONE, killers);
     for (int m = move_list_pick_best(list); m != MOVE_NONE; m = move_list_pick_best(list)) {
-        if (!pseudo_move_legal(board, m, info)) continue;
+        // The tests only skip moves, so the cheap ones come first.
         if (move_is_promotion(m) && (m & 0xF000) != MOVE_PROMOTE_QUEEN) continue;
         // Delta pruning: even the whole captured piece and a margin would not reach alpha.
         if (s.settings.modern.delta_pruning && !move_is_promotion(m) &&
             stand_pat + captured_value(board, m) + DELTA_MARGIN <= alpha)
             continue;
+        if (!pseudo_move_legal(board, m, info)) continue;
         if (!capture_is_good(m, board) && static_exchange(board, m) < 0) continue;
         if (search_move(s, board, m, alpha, beta, height, pv, checks_left, best) == Step::CUT) return best;
     }
