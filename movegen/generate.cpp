@@ -14,9 +14,6 @@ namespace {
 constexpr int RANK_2 = 1;
 constexpr int RANK_7 = 6;
 
-// origin is the origin's Square64 already shifted into place.
-inline void add(MoveList& list, int origin, int to) { move_list_add(list, origin | SQUARE_TO_64[to]); }
-
 // The move generators write through a local cursor and store the count once:
 // the count and the moves share a type, so appending through the list would
 // reload and store the count for every move.
@@ -64,23 +61,28 @@ inline void slide_moves_to(const Board& board, Cursor& c, int s, const std::arra
 
 // Steps of a direction table in order, up to its closing 0.
 template <std::size_t N>
-inline void step_captures(const Board& board, MoveList& list, int s, const std::array<std::int8_t, N>& steps,
-                          int them) {
+inline void step_captures(const Board& board, Cursor& c, int s, const std::array<std::int8_t, N>& steps, int them) {
     const int origin = SQUARE_TO_64[s] << 6;
     for (std::size_t i = 0; i + 1 < N; i++) {
         const int t = s + steps[i];
-        if ((board.squares[t] & them) != 0) add(list, origin, t);
+        if ((board.squares[t] & them) != 0) put(c, origin | SQUARE_TO_64[t]);
     }
 }
 
 template <std::size_t N>
-inline void slide_captures(const Board& board, MoveList& list, int s, const std::array<std::int8_t, N>& dirs,
-                           int them) {
+inline void slide_captures(const Board& board, Cursor& c, int s, const std::array<std::int8_t, N>& dirs, int them) {
     const int origin = SQUARE_TO_64[s] << 6;
     for (std::size_t i = 0; i + 1 < N; i++) {
         const int t = first_occupied(board, s, dirs[i]);
-        if ((board.squares[t] & them) != 0) add(list, origin, t);
+        if ((board.squares[t] & them) != 0) put(c, origin | SQUARE_TO_64[t]);
     }
+}
+
+inline void put_promotions(Cursor& c, int move) {
+    put(c, move | MOVE_PROMOTE_QUEEN);
+    put(c, move | MOVE_PROMOTE_KNIGHT);
+    put(c, move | MOVE_PROMOTE_ROOK);
+    put(c, move | MOVE_PROMOTE_BISHOP);
 }
 
 void add_promotions(MoveList& list, int move) {
@@ -173,38 +175,40 @@ void gen_pseudo_legal(const Board& board, MoveList& list) {
 void gen_tactical(const Board& board, MoveList& list) {
     const int us = board.side;
     const int them = us ^ 3;
+    Cursor c{list.moves + list.count};
     const std::uint8_t* run = board.piece_list + board.list_start[us];
     for (int s; (s = *run) != 0; run++) {
         switch (board.squares[s] & KIND_MASK) {
             case WHITE_PAWN_FLAG:
-                if ((board.squares[s + 15] & them) != 0) add_pawn_move(list, s, s + 15);
-                if ((board.squares[s + 17] & them) != 0) add_pawn_move(list, s, s + 17);
+                if ((board.squares[s + 15] & them) != 0) put_pawn_move(c, s, s + 15);
+                if ((board.squares[s + 17] & them) != 0) put_pawn_move(c, s, s + 17);
                 if (rank_of(s) == RANK_7 && board.squares[s + 16] == EMPTY)
-                    add_promotions(list, make_move_code(s, s + 16));
+                    put_promotions(c, make_move_code(s, s + 16));
                 break;
             case BLACK_PAWN_FLAG:
-                if ((board.squares[s - 17] & them) != 0) add_pawn_move(list, s, s - 17);
-                if ((board.squares[s - 15] & them) != 0) add_pawn_move(list, s, s - 15);
+                if ((board.squares[s - 17] & them) != 0) put_pawn_move(c, s, s - 17);
+                if ((board.squares[s - 15] & them) != 0) put_pawn_move(c, s, s - 15);
                 if (rank_of(s) == RANK_2 && board.squares[s - 16] == EMPTY)
-                    add_promotions(list, make_move_code(s, s - 16));
+                    put_promotions(c, make_move_code(s, s - 16));
                 break;
             case KNIGHT_FLAG:
-                step_captures(board, list, s, KNIGHT_DELTAS, them);
+                step_captures(board, c, s, KNIGHT_DELTAS, them);
                 break;
             case BISHOP_FLAG:
-                slide_captures(board, list, s, BISHOP_DIRECTIONS, them);
+                slide_captures(board, c, s, BISHOP_DIRECTIONS, them);
                 break;
             case ROOK_FLAG:
-                slide_captures(board, list, s, ROOK_DIRECTIONS, them);
+                slide_captures(board, c, s, ROOK_DIRECTIONS, them);
                 break;
             case BISHOP_FLAG | ROOK_FLAG:
-                slide_captures(board, list, s, QUEEN_DIRECTIONS, them);
+                slide_captures(board, c, s, QUEEN_DIRECTIONS, them);
                 break;
             case KING_FLAG:
-                step_captures(board, list, s, KING_DELTAS, them);
+                step_captures(board, c, s, KING_DELTAS, them);
                 break;
             default:
                 break;
         }
     }
+    list.count = static_cast<std::uint16_t>(c.out - list.moves);
 }
