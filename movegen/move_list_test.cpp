@@ -46,6 +46,52 @@ TEST(MoveList, PickBestOrderAndHoleFilling) {
     EXPECT_EQ(empty.count, 0);
 }
 
+// The picker reads eight scores at a time; it must pick as the plain rule
+// does (the first entry with the greatest score, the last entry into the
+// hole) for every length around the chunk edges, with many ties, with the
+// extreme scores, and with stale scores past the end.
+TEST(MoveList, PickBestAgreesWithThePlainRule) {
+    std::uint64_t seed = 0x9e3779b97f4a7c15ull;
+    const auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    const int ranges[] = {1, 3, 65536};  // all equal, few values, any value
+    for (int count = 1; count <= 70; count++) {
+        for (const int range : ranges) {
+            for (int trial = 0; trial < 20; trial++) {
+                MoveList list;
+                list.count = 0;
+                std::vector<int> moves, scores;
+                for (int i = 0; i < MOVE_LIST_CAPACITY; i++)  // stale cells past the end hold the largest score
+                    list.scores[i] = 32767;
+                for (int i = 0; i < count; i++) {
+                    const int score = range == 65536 ? static_cast<int>(next() % 65536) - 32768
+                                                     : static_cast<int>(next() % range) * 20000 - 32768;
+                    list.scores[i] = static_cast<std::int16_t>(score);
+                    move_list_add(list, i + 1);
+                    moves.push_back(i + 1);
+                    scores.push_back(score);
+                }
+                std::vector<int> expected;
+                while (!moves.empty()) {
+                    std::size_t best = 0;
+                    for (std::size_t i = 1; i < scores.size(); i++)
+                        if (scores[i] > scores[best]) best = i;
+                    expected.push_back(moves[best]);
+                    moves[best] = moves.back();
+                    scores[best] = scores.back();
+                    moves.pop_back();
+                    scores.pop_back();
+                }
+                EXPECT_EQ(picks(list), expected) << count << " " << range;
+            }
+        }
+    }
+}
+
 TEST(MoveList, SortIsStableAndDescending) {
     struct Case {
         std::vector<int> scores;
