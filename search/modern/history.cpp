@@ -40,7 +40,8 @@ std::int16_t& capture_entry(History& history, const Board& board, int move) {
 }
 
 // A capture's order: mover and victim kind given (en passant takes a pawn).
-int capture_score(const History& history, const Board& board, int move, int mover, int kind, bool split_losing) {
+[[gnu::always_inline]] inline int capture_score(const History& history, const Board& board, int move, int mover,
+                                                int kind, bool split_losing) {
     const int victim_value = EXCHANGE_VALUE[2 * kind];
     const int entry = history.capture[mover][move_to(move)][kind];
     if (split_losing && !capture_is_good(move, board) && static_exchange(board, move) < 0)
