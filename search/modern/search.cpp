@@ -336,7 +336,9 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
             const int m = list.moves[i];
             const int d = child_depth(s.settings, m, board, depth, in_check, single_reply);
             make_move(board, undo, m);
-            note_move(s, board, m, undo, height + 1);
+            // The probe evaluates only at the deepest height; elsewhere the
+            // child's entry on the network stack is written when the move is searched.
+            if (height + 1 >= MAX_SEARCH_HEIGHT) note_move(s, board, m, undo, height + 1);
             const int v = -etc_probe(s, board, child_pv, d, -beta, height + 1, -node_kind);
             unmake_move(board, m, undo);
             if (better_child(v, m, child_pv, best, alpha, beta, best_move, pv)) goto record;
