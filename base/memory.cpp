@@ -80,6 +80,19 @@ bool zero_pages(char* begin, char* end, std::size_t page) {
 
 }  // namespace
 
+void advise_large_pages(void* memory, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+    // Only whole large pages inside the block can be given.
+    constexpr std::uintptr_t LARGE_PAGE = std::uintptr_t{2} << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(memory) + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(memory) + size) & ~(LARGE_PAGE - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)memory;
+    (void)size;
+#endif
+}
+
 void memory_zero(void* memory, std::size_t size) {
     char* const start = static_cast<char*>(memory);
     const long page_size = sysconf(_SC_PAGESIZE);

@@ -71,6 +71,7 @@ void adopt_block(HashTable& table, void* block, int home_slots) {
     table.first_mask = static_cast<std::uint32_t>(table.mask);
     const auto address = reinterpret_cast<std::uintptr_t>(block);
     table.entries = reinterpret_cast<HashEntry*>((address + CACHE_LINE - 1) & ~(std::uintptr_t{CACHE_LINE} - 1));
+    advise_large_pages(table.entries, static_cast<std::size_t>(table.size) * sizeof(HashEntry));
     hash_new_search(table, 0);
 }
 
