@@ -109,6 +109,12 @@ struct ModernFeatures {
     // against king and pawns, no reverse futility beyond a window
     // (search/modern/constants.h).
     bool decisive_positions = true;
+    // Late captures that lose material by their exchange value reduced as quiet moves are.
+    bool reduce_losing_captures = true;
+    // With correction_history: a second correction by the last move (its piece and destination).
+    bool move_correction = true;
+    // With correction_history: a correction per colour by where its pieces (not pawns) stand.
+    bool piece_correction = true;
 
     bool operator==(const ModernFeatures&) const = default;
 };

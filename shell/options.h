@@ -68,6 +68,9 @@ enum class OptionId {
     MODERN_CORRECTION_HISTORY,
     MODERN_TABLE_LINES,
     MODERN_DECISIVE_POSITIONS,
+    MODERN_REDUCE_LOSING_CAPTURES,
+    MODERN_MOVE_CORRECTION,
+    MODERN_PIECE_CORRECTION,
 };
 
 bool text_equal_nocase(const char* a, const char* b);
@@ -455,6 +458,33 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
      {},
      false,
      [](SearchSettings& s, const OptionReading& v) { s.modern.decisive_positions = v.check; }},
+    {OptionId::MODERN_REDUCE_LOSING_CAPTURES,
+     "Modern Reduce Losing Captures",
+     OptionType::CHECK,
+     "true",
+     0,
+     0,
+     {},
+     false,
+     [](SearchSettings& s, const OptionReading& v) { s.modern.reduce_losing_captures = v.check; }},
+    {OptionId::MODERN_MOVE_CORRECTION,
+     "Modern Move Correction",
+     OptionType::CHECK,
+     "true",
+     0,
+     0,
+     {},
+     false,
+     [](SearchSettings& s, const OptionReading& v) { s.modern.move_correction = v.check; }},
+    {OptionId::MODERN_PIECE_CORRECTION,
+     "Modern Piece Correction",
+     OptionType::CHECK,
+     "true",
+     0,
+     0,
+     {},
+     false,
+     [](SearchSettings& s, const OptionReading& v) { s.modern.piece_correction = v.check; }},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 

@@ -336,6 +336,9 @@ TEST_F(Options, PlayingModeAndModernSwitches) {
         {"Modern Correction History", &ModernFeatures::correction_history},
         {"Modern Table Lines", &ModernFeatures::table_lines},
         {"Modern Decisive Positions", &ModernFeatures::decisive_positions},
+        {"Modern Piece Correction", &ModernFeatures::piece_correction},
+        {"Modern Move Correction", &ModernFeatures::move_correction},
+        {"Modern Reduce Losing Captures", &ModernFeatures::reduce_losing_captures},
     };
     for (const Switch& sw : switches) {
         const OptionSpec* spec = option_spec(sw.name);

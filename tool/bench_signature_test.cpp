@@ -81,10 +81,20 @@ TEST(BenchSignature, ModernTotalNodesMatchTheirRecordedSignature) { check_signat
 // exactly these nodes, so that a switch takes its feature out whole and a
 // match against it measures that feature alone.
 constexpr long long EARLIER_MODERN_SIGNATURE = 464717;
-const std::vector<std::string> LATER_MODERN_FEATURES = {
-    "Modern Improving",          "Modern SEE Pruning", "Modern Delta Pruning",        "Modern Node Time",
-    "Modern Helper Depths",      "Modern Best Thread", "Modern Continuation History", "Modern Capture History",
-    "Modern Correction History", "Modern Table Lines", "Modern Decisive Positions"};
+const std::vector<std::string> LATER_MODERN_FEATURES = {"Modern Improving",
+                                                        "Modern SEE Pruning",
+                                                        "Modern Delta Pruning",
+                                                        "Modern Node Time",
+                                                        "Modern Helper Depths",
+                                                        "Modern Best Thread",
+                                                        "Modern Continuation History",
+                                                        "Modern Capture History",
+                                                        "Modern Correction History",
+                                                        "Modern Table Lines",
+                                                        "Modern Decisive Positions",
+                                                        "Modern Reduce Losing Captures",
+                                                        "Modern Move Correction",
+                                                        "Modern Piece Correction"};
 
 TEST(BenchSignature, ModernWithItsLaterFeaturesOffSearchesTheEarlierTree) {
     std::string command =

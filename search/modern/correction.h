@@ -13,12 +13,39 @@
 
 namespace modern {
 
+// The last move's entries: by its piece and destination, and one for no
+// move (as the continuation histories' CONTINUATION_NONE).
+inline constexpr int CORRECTION_MOVES = 12 * 64 + 1;
+
 struct CorrectionHistory {
-    std::int16_t entries[2][CORRECTION_SIZE];  // by side to move (White first) and pawn key
+    std::int16_t entries[2][CORRECTION_SIZE];   // by side to move (White first) and pawn key
+    std::int16_t by_move[2][CORRECTION_MOVES];  // by side to move and the move that led here
+    // By side to move, then by each colour's own pieces (White's, Black's).
+    std::int16_t by_pieces[2][2][CORRECTION_SIZE];
 };
 
 inline std::int16_t& correction_entry(CorrectionHistory& table, int side, std::uint64_t pawn_key) {
     return table.entries[side == WHITE ? 0 : 1][pawn_key & (CORRECTION_SIZE - 1)];
+}
+
+inline std::int16_t& move_correction_entry(CorrectionHistory& table, int side, int previous_move) {
+    return table.by_move[side == WHITE ? 0 : 1][previous_move];
+}
+
+// A colour's pieces other than pawns as one number: where its king, its
+// knights and its sliders stand (the kinds of sliders not told apart).
+inline std::uint64_t piece_placement_key(std::uint64_t sliders, std::uint64_t knights, int king) {
+    std::uint64_t h = (sliders * 0x9E3779B97F4A7C15ULL) ^ (knights * 0xC2B2AE3D27D4EB4FULL) ^
+                      (static_cast<std::uint64_t>(king) * 0x165667B19E3779F9ULL);
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    return h ^ (h >> 32);
+}
+
+// colour_index 0 for White's pieces, 1 for Black's.
+inline std::int16_t& piece_correction_entry(CorrectionHistory& table, int side, int colour_index,
+                                            std::uint64_t placement) {
+    return table.by_pieces[side == WHITE ? 0 : 1][colour_index][placement & (CORRECTION_SIZE - 1)];
 }
 
 // The static value with the correction added, kept off the mate scores.

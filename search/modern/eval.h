@@ -3,12 +3,15 @@
 // network's record of each move made along the search's path.
 #pragma once
 
+#include "board/board.h"
 #include "board/draw.h"
 #include "eval/evaluate.h"
 #include "eval/modern.h"
 #include "eval/nnue/accumulator.h"
 #include "search/modern/constants.h"
+#include "search/modern/correction.h"
 #include "search/modern/eval_hash.h"
+#include "search/modern/history.h"
 #include "search/records.h"
 
 namespace modern {
@@ -40,6 +43,46 @@ inline int static_eval(SearchWorker& s, const Board& board, int height) {
     }
     if (s.settings.modern.evaluation) return evaluate_modern(board, s.modern_eval_cache);
     return evaluate_position(board, s.eval_cache);
+}
+
+// Where a colour's pieces stand (colour_index 0 White, 1 Black), for the piece correction.
+inline std::uint64_t piece_placement(const Board& board, int colour_index) {
+    const int colour = colour_index == 0 ? WHITE : BLACK;
+    return piece_placement_key(board.slider_squares[colour], board.knight_squares[colour], king_square(board, colour));
+}
+
+inline int previous_move_entry(const SearchWorker& s, int height) {
+    return height >= 1 ? s.stack.plies[height - 1].continuation : CORRECTION_MOVES - 1;
+}
+static_assert(CORRECTION_MOVES == CONTINUATION_NONE + 1, "the move correction has an entry for every last move");
+
+// The static value leaning the way searches ended from theirs: in positions
+// with the same pawns, and with their switches after the same last move and
+// with the same pieces on the same squares.
+inline int corrected_static_eval(SearchWorker& s, const Board& board, int height, int raw) {
+    const ModernFeatures& features = s.settings.modern;
+    int entry = correction_entry(s.correction, board.side, board.pawn_key);
+    if (features.move_correction)
+        entry += move_correction_entry(s.correction, board.side, previous_move_entry(s, height));
+    // The two colours' entries each learn the whole error: half of each.
+    if (features.piece_correction)
+        entry += (piece_correction_entry(s.correction, board.side, 0, piece_placement(board, 0)) +
+                  piece_correction_entry(s.correction, board.side, 1, piece_placement(board, 1))) /
+                 2;
+    return corrected_value(raw, entry);
+}
+
+// A search's lesson, for every correction table corrected_static_eval reads.
+inline void learn_correction(SearchWorker& s, const Board& board, int height, int result, int static_value, int depth) {
+    const ModernFeatures& features = s.settings.modern;
+    update_correction(correction_entry(s.correction, board.side, board.pawn_key), result, static_value, depth);
+    if (features.move_correction)
+        update_correction(move_correction_entry(s.correction, board.side, previous_move_entry(s, height)), result,
+                          static_value, depth);
+    if (features.piece_correction)
+        for (int c = 0; c < 2; c++)
+            update_correction(piece_correction_entry(s.correction, board.side, c, piece_placement(board, c)), result,
+                              static_value, depth);
 }
 
 // After make_move: the position at child_height is board.

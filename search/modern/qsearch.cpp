@@ -100,8 +100,7 @@ int quiescence_search(SearchWorker& s, Board& board, int alpha, int beta, int he
 
     // Stand pat: the side to move may decline every capture.
     best = static_eval(s, board, height);
-    if (s.settings.modern.correction_history)
-        best = corrected_value(best, correction_entry(s.correction, board.side, board.pawn_key));
+    if (s.settings.modern.correction_history) best = corrected_static_eval(s, board, height, best);
     const int stand_pat = best;
     if (best > alpha) {
         alpha = best;

@@ -287,8 +287,7 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
     // outside the window.
     int static_value = in_check ? SCORE_NONE : static_eval(s, board, height);
     // Leaning the way searches with the same pawns ended.
-    if (features.correction_history && !in_check)
-        static_value = corrected_value(static_value, correction_entry(s.correction, board.side, board.pawn_key));
+    if (features.correction_history && !in_check) static_value = corrected_static_eval(s, board, height, static_value);
     ply.static_eval = static_value;
     // Improving widens the margins; declining (switch on, not improving)
     // prunes and reduces more. Both false with the switch off.
@@ -382,6 +381,10 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
             const bool plain = (may_prune || may_reduce) && !gives_check(board, m);
             if (may_prune && plain) continue;
             reducible = may_reduce && plain;
+        } else if (features.reduce_losing_captures && features.late_move_reductions && depth >= LMR_MIN_DEPTH &&
+                   !in_check && m != hash_move && !move_is_promotion(m) && !exchange_at_least(board, m, 0)) {
+            // A capture that loses material is no likelier to matter than a quiet move.
+            reducible = true;
         }
         if (features.see_pruning && node_kind != NODE_PV && !in_check && depth <= SEE_PRUNING_DEPTH &&
             best != SCORE_NONE && best > -SCORE_MATE_LIMIT && m != hash_move && loses_exchange(board, m, quiet, depth))
@@ -445,7 +448,7 @@ record:
     if (features.correction_history && !in_check && !is_mate_score(best) &&
         (best_move == MOVE_NONE || (move_is_quiet(board, best_move) && !move_is_en_passant(best_move))) &&
         !(best >= beta && best <= static_value) && !(best <= old_alpha && best >= static_value))
-        update_correction(correction_entry(s.correction, board.side, board.pawn_key), best, static_value, depth);
+        learn_correction(s, board, height, best, static_value, depth);
 
 store:
     // Fail low gives an upper bound, fail high a lower bound.
