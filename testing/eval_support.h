@@ -53,6 +53,48 @@ inline const char* const PLAYOUT_FENS[] = {
     "6k1/5ppp/8/3Pp3/8/8/5PPP/R5K1 w - e6 0 1",
 };
 
+// A walk that goes down and comes back up as a search does, from the board
+// as it stands: each step either backs up one to four plies (one step in
+// six, and always at max_height and where the game is over) or goes one ply
+// down, by a null move (one in twelve, not in check) or by the legal move
+// choose(board, list, step) picks. made(height, move) follows each ply gone
+// down (MOVE_NULL for a null move), reached(height, step) each position the
+// walk stands on after a step; it returns false to end the walk. The walk
+// also ends where the game is over at its start, and leaves the board there.
+template <typename Choose, typename Made, typename Reached>
+void search_like_walk(Board& board, TestRandom& random, int steps, int max_height, Choose choose, Made made,
+                      Reached reached) {
+    std::vector<int> moves(static_cast<std::size_t>(max_height) + 1);
+    std::vector<UndoRecord> undos(static_cast<std::size_t>(max_height) + 1);
+    int height = 0;
+    for (int step = 0; step < steps; step++) {
+        MoveList list;
+        gen_legal_moves(board, list);
+        const bool back = height > 0 && (list.count == 0 || height >= max_height || random.next() % 6 == 0);
+        if (back) {
+            for (int k = 1 + static_cast<int>(random.next() % 4); k > 0 && height > 0; k--, height--) {
+                if (moves[height] == MOVE_NULL)
+                    unmake_null_move(board, undos[height]);
+                else
+                    unmake_move(board, moves[height], undos[height]);
+            }
+        } else if (list.count == 0) {
+            return;
+        } else {
+            const bool in_check = square_is_attacked(board, board.side ^ 3, king_square(board, board.side));
+            const int move = !in_check && random.next() % 12 == 0 ? MOVE_NULL : choose(board, list, step);
+            height++;
+            moves[height] = move;
+            if (move == MOVE_NULL)
+                make_null_move(board, undos[height]);
+            else
+                make_move(board, undos[height], move);
+            made(height, move, undos[height]);
+        }
+        if (!reached(height, step)) return;
+    }
+}
+
 // Plays `plies` random legal moves from the position (fewer if the game ends)
 // and calls visit(board) on every position reached, the first one included.
 template <typename Visit>

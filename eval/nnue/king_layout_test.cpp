@@ -101,56 +101,37 @@ void walk_and_compare(const Network& net, const Network& fast, const char* fen, 
     stack_set_root(*eager, net, *board, 0);
     stack_set_root(*lazy, net, *board, 0);
     stack_set_root(*lazy_fast, fast, *board, 0);
-    int moves[STACK_SIZE];
-    UndoRecord undos[STACK_SIZE];
     Accumulator fresh;
-    int height = 0;
-    for (int step = 0; step < steps; step++) {
-        MoveList list;
-        gen_legal_moves(*board, list);
-        const bool back = height > 0 && (list.count == 0 || height >= STACK_SIZE - 2 || random.next() % 6 == 0);
-        if (back) {
-            for (int k = 1 + static_cast<int>(random.next() % 4); k > 0 && height > 0; k--, height--) {
-                if (moves[height] == MOVE_NULL)
-                    unmake_null_move(*board, undos[height]);
-                else
-                    unmake_move(*board, moves[height], undos[height]);
-            }
-        } else if (list.count == 0) {
-            return;
-        } else {
-            const bool in_check = square_is_attacked(*board, board->side ^ 3, king_square(*board, board->side));
-            int move = list.moves[random.next() % list.count];
-            if (!in_check && random.next() % 12 == 0) {
-                move = MOVE_NULL;
-            } else if (random.next() % 2 == 0) {
-                // Half the time a castling if there is one, else a king move or
-                // another move with changes of its own.
-                for (int i = 0; i < list.count; i++)
-                    if (move_is_castle(list.moves[i])) move = list.moves[i];
-                for (int i = 0; i < list.count && !move_is_castle(move); i++) {
-                    const int m = list.moves[(i + step) % list.count];
-                    if ((board->squares[move_from_square(m)] & KING_FLAG) || move_is_castle(m) ||
-                        move_is_en_passant(m) || move_is_promotion(m) || board->squares[move_to_square(m)] != EMPTY) {
-                        move = m;
-                        break;
-                    }
+    const auto choose = [&](const Board& b, const MoveList& list, int step) {
+        int move = list.moves[random.next() % list.count];
+        if (random.next() % 2 == 0) {
+            // Half the time a castling if there is one, else a king move or
+            // another move with changes of its own.
+            for (int i = 0; i < list.count; i++)
+                if (move_is_castle(list.moves[i])) move = list.moves[i];
+            for (int i = 0; i < list.count && !move_is_castle(move); i++) {
+                const int m = list.moves[(i + step) % list.count];
+                if ((b.squares[move_from_square(m)] & KING_FLAG) || move_is_castle(m) || move_is_en_passant(m) ||
+                    move_is_promotion(m) || b.squares[move_to_square(m)] != EMPTY) {
+                    move = m;
+                    break;
                 }
             }
-            height++;
-            moves[height] = move;
-            if (move == MOVE_NULL) {
-                make_null_move(*board, undos[height]);
-                for (AccumulatorStack* s : {eager.get(), lazy.get(), lazy_fast.get()}) stack_push_null(*s, height);
-                seen.null_moves++;
-            } else {
-                note_move(seen, net, *board, move, chess960);
-                make_move(*board, undos[height], move);
-                stack_push_move(*eager, net, height, *board, move, undos[height]);
-                stack_push_move(*lazy, net, height, *board, move, undos[height]);
-                stack_push_move(*lazy_fast, fast, height, *board, move, undos[height]);
-            }
         }
+        note_move(seen, net, b, move, chess960);
+        return move;
+    };
+    const auto made = [&](int height, int move, const UndoRecord& undo) {
+        if (move == MOVE_NULL) {
+            for (AccumulatorStack* s : {eager.get(), lazy.get(), lazy_fast.get()}) stack_push_null(*s, height);
+            seen.null_moves++;
+        } else {
+            stack_push_move(*eager, net, height, *board, move, undo);
+            stack_push_move(*lazy, net, height, *board, move, undo);
+            stack_push_move(*lazy_fast, fast, height, *board, move, undo);
+        }
+    };
+    const auto check = [&](int height, int step) {
         accumulator_refresh(net, *board, fresh);
         ASSERT_TRUE(stack_accumulator(*eager, net, *board, height) == fresh) << fen << " step " << step;
         ASSERT_EQ(stack_evaluate(*eager, net, *board, height), evaluate_board(net, *board)) << fen;
@@ -162,7 +143,11 @@ void walk_and_compare(const Network& net, const Network& fast, const char* fen, 
                       evaluate_board(net, *board));
             seen.lazy_reads++;
         }
-    }
+    };
+    search_like_walk(*board, random, steps, STACK_SIZE - 2, choose, made, [&](int height, int step) {
+        check(height, step);
+        return !::testing::Test::HasFatalFailure();
+    });
 }
 
 TEST(KingLayoutStack, IncrementalEqualsFromScratchInEveryLayoutAndPath) {

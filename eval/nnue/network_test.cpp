@@ -107,52 +107,29 @@ TEST(NetworkAccumulator, IncrementalEqualsFromScratchAlongRandomWalks) {
             board_from_fen(*board, fen, chess960);
             stack_set_root(*eager, *net, *board, 0);
             stack_set_root(*lazy, *net, *board, 0);
-            int moves[STACK_SIZE];
-            UndoRecord undos[STACK_SIZE];
-            int height = 0;
-            for (int step = 0; step < steps; step++) {
-                MoveList list;
-                gen_legal_moves(*board, list);
-                // Back up a few plies now and then, at the stack's end, and where the game is over.
-                const bool back = height > 0 && (list.count == 0 || height >= STACK_SIZE - 2 || random.next() % 6 == 0);
-                if (back) {
-                    for (int k = 1 + static_cast<int>(random.next() % 4); k > 0 && height > 0; k--, height--) {
-                        if (moves[height] == MOVE_NULL)
-                            unmake_null_move(*board, undos[height]);
-                        else
-                            unmake_move(*board, moves[height], undos[height]);
-                    }
-                } else if (list.count == 0) {
-                    break;
+            const auto choose = [&](const Board& b, const MoveList& list, int step) {
+                int move = list.moves[random.next() % list.count];
+                // Half the time the walk prefers the moves with changes of their own.
+                if (random.next() % 2 == 0)
+                    for (int i = 0; i < list.count; i++)
+                        if (special(b, list.moves[(i + step) % list.count])) {
+                            move = list.moves[(i + step) % list.count];
+                            break;
+                        }
+                note(seen, b, move);
+                return move;
+            };
+            const auto made = [&](int height, int move, const UndoRecord& undo) {
+                if (move == MOVE_NULL) {
+                    stack_push_null(*eager, height);
+                    stack_push_null(*lazy, height);
+                    seen.null_moves++;
                 } else {
-                    const bool in_check = square_is_attacked(*board, board->side ^ 3, king_square(*board, board->side));
-                    int move;
-                    if (!in_check && random.next() % 12 == 0) {
-                        move = MOVE_NULL;
-                    } else {
-                        move = list.moves[random.next() % list.count];
-                        // Half the time the walk prefers the moves with changes of their own.
-                        if (random.next() % 2 == 0)
-                            for (int i = 0; i < list.count; i++)
-                                if (special(*board, list.moves[(i + step) % list.count])) {
-                                    move = list.moves[(i + step) % list.count];
-                                    break;
-                                }
-                    }
-                    height++;
-                    moves[height] = move;
-                    if (move == MOVE_NULL) {
-                        make_null_move(*board, undos[height]);
-                        stack_push_null(*eager, height);
-                        stack_push_null(*lazy, height);
-                        seen.null_moves++;
-                    } else {
-                        note(seen, *board, move);
-                        make_move(*board, undos[height], move);
-                        stack_push_move(*eager, *net, height, *board, move, undos[height]);
-                        stack_push_move(*lazy, *net, height, *board, move, undos[height]);
-                    }
+                    stack_push_move(*eager, *net, height, *board, move, undo);
+                    stack_push_move(*lazy, *net, height, *board, move, undo);
                 }
+            };
+            const auto check = [&](int height, int step) {
                 accumulator_refresh(*net, *board, fresh);
                 ASSERT_TRUE(stack_accumulator(*eager, *net, *board, height) == fresh) << fen << " step " << step;
                 if (random.next() % 5 == 0) {
@@ -160,7 +137,12 @@ TEST(NetworkAccumulator, IncrementalEqualsFromScratchAlongRandomWalks) {
                 }
                 ASSERT_EQ(stack_evaluate(*eager, *net, *board, height), evaluate_board(*net, *board));
                 seen.positions++;
-            }
+            };
+            search_like_walk(*board, random, steps, STACK_SIZE - 2, choose, made, [&](int height, int step) {
+                check(height, step);
+                return !HasFatalFailure();
+            });
+            if (HasFatalFailure()) return;
         }
     }
     for (int c = 0; c < 4; c++) EXPECT_GT(seen.castles[c], 0) << "castling " << c;
