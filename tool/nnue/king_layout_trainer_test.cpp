@@ -27,6 +27,7 @@
 #include "tool/nnue/network_file.h"
 #include "tool/nnue/synthetic_data.h"
 #include "tool/nnue/trainer.h"
+#include "tool/nnue/trainer_test_support.h"
 
 namespace {
 
@@ -44,25 +45,6 @@ FloatNetwork spread_layout_network(std::uint64_t seed, int layout) {
         net.params[i] = static_cast<float>(static_cast<int>(rng() % 241) - 120) / 64.0f;
     for (int i = 0; i < o.output_weights; i++) net.params[i] *= 1.6f;
     return net;
-}
-
-// Random games from the start, the kings walking about in the endings.
-template <typename Visit>
-void random_games(int games, std::uint64_t seed, Visit visit) {
-    std::uint64_t state = seed;
-    for (int game = 0; game < games; game++) {
-        Board board;
-        board_from_fen(board, START_FEN);
-        for (int ply = 0; ply < 200; ply++) {
-            visit(board);
-            MoveList list;
-            gen_legal_moves(board, list);
-            if (list.count == 0) break;
-            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-            UndoRecord undo;
-            make_move(board, undo, list.moves[(state >> 33) % list.count]);
-        }
-    }
 }
 
 // Two implementations of each layout's rows: the engine's (from the board)
@@ -84,7 +66,7 @@ TEST(KingLayoutTrainer, EngineAndTrainerEvaluateAlikeInEveryLayout) {
         EXPECT_EQ(network_file_bytes(q), bytes);
         EXPECT_EQ(network_file_bytes(quantise_network(dequantise_network(q))), bytes);
         int compared = 0;
-        random_games(12, 11 + layout, [&](const Board& board) {
+        random_games(12, 11 + layout, [&](const Board& board, int) {
             const IntegerEvaluation reference = network_integer_value(q, training_position_from_board(board, 0, 1, 0));
             ASSERT_FALSE(reference.accumulator_overflow || reference.sum_overflow);
             ASSERT_EQ(evaluate_board(*engine_net, board), reference.value) << board_to_fen(board, 1);
@@ -172,30 +154,18 @@ TEST(KingLayoutTrainer, FloatStatesKeepTheirLayout) {
     }
 }
 
-std::string run(const std::string& command, int& status) {
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    std::string output;
-    if (pipe == nullptr) return output;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-    status = pclose(pipe);
-    return output;
-}
-
 // A tiny run with four buckets: the file the engine loads, the hash
 // printed its own; a start network of another layout is refused.
 TEST(KingLayoutTrainer, TrainCommandWritesABucketedNetworkTheEngineLoads) {
     const std::string dir = ::testing::TempDir();
     const std::string data_path = dir + "/korvel-layout-data.bin", net_path = dir + "/korvel-layout-net.bin";
     const std::vector<TrainingPosition> data = synthetic_positions(6000, 31);
-    {
-        std::ofstream out(data_path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(data.data()), data.size() * sizeof(TrainingPosition));
-    }
+    write_records(data_path, data);
     int status = 0;
-    const std::string output = run(std::string(KORVEL_TOOL_BINARY) + " train " + data_path + " --output " + net_path +
-                                       " --epochs 2 --batch 256 --threads 2 --validation 10 --layout 2",
-                                   status);
+    const std::string output =
+        run_command(std::string(KORVEL_TOOL_BINARY) + " train " + data_path + " --output " + net_path +
+                        " --epochs 2 --batch 256 --threads 2 --validation 10 --layout 2",
+                    status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
     EXPECT_NE(output.find("king layout 2"), std::string::npos) << output;
     auto engine_net = std::make_unique<Network>();
@@ -203,11 +173,12 @@ TEST(KingLayoutTrainer, TrainCommandWritesABucketedNetworkTheEngineLoads) {
     EXPECT_EQ(engine_net->layout, 2);
     EXPECT_NE(output.find("content hash " + hash_text(engine_net->hash)), std::string::npos) << output;
 
-    run(std::string(KORVEL_TOOL_BINARY) + " train " + data_path + " --output " + dir +
-            "/korvel-layout-other.bin --epochs 1 --layout 1 --start " + net_path,
-        status);
+    run_command(std::string(KORVEL_TOOL_BINARY) + " train " + data_path + " --output " + dir +
+                    "/korvel-layout-other.bin --epochs 1 --layout 1 --start " + net_path,
+                status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
-    run(std::string(KORVEL_TOOL_BINARY) + " train " + data_path + " --output " + net_path + " --layout 4", status);
+    run_command(std::string(KORVEL_TOOL_BINARY) + " train " + data_path + " --output " + net_path + " --layout 4",
+                status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
 }
 

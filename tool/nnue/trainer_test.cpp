@@ -26,6 +26,7 @@
 #include "tool/commands.h"
 #include "tool/nnue/network_file.h"
 #include "tool/nnue/synthetic_data.h"
+#include "tool/nnue/trainer_test_support.h"
 
 namespace {
 
@@ -299,25 +300,13 @@ TEST(NetworkFileTest, EngineAndTrainerEvaluateAlike) {
     std::string error;
     ASSERT_TRUE(network_from_bytes(bytes, q, error)) << error;
     const network::Network& engine_net = network::builtin_network();
-    std::uint64_t state = 11;
     int compared = 0;
-    for (int game = 0; game < 30; game++) {
-        Board board;
-        board_from_fen(board, START_FEN);
-        for (int ply = 0; ply < 200; ply++) {
-            const IntegerEvaluation reference =
-                network_integer_value(q, training_position_from_board(board, 0, 1, ply));
-            ASSERT_FALSE(reference.accumulator_overflow || reference.sum_overflow);
-            ASSERT_EQ(network::evaluate_board(engine_net, board), reference.value) << board_to_fen(board, 1);
-            compared++;
-            MoveList list;
-            gen_legal_moves(board, list);
-            if (list.count == 0) break;
-            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-            UndoRecord undo;
-            make_move(board, undo, list.moves[(state >> 33) % list.count]);
-        }
-    }
+    random_games(30, 11, [&](const Board& board, int ply) {
+        const IntegerEvaluation reference = network_integer_value(q, training_position_from_board(board, 0, 1, ply));
+        ASSERT_FALSE(reference.accumulator_overflow || reference.sum_overflow);
+        ASSERT_EQ(network::evaluate_board(engine_net, board), reference.value) << board_to_fen(board, 1);
+        compared++;
+    });
     EXPECT_GT(compared, 3000);
 }
 
@@ -341,19 +330,12 @@ TEST(NetworkTrainerToolTest, TrainsAFileAndReportsTheNetwork) {
     const std::string dir = ::testing::TempDir();
     const std::string data_path = dir + "/korvel-train-data.bin", net_path = dir + "/korvel-train-net.bin";
     const std::vector<TrainingPosition> data = synthetic_positions(6000, 31);
-    {
-        std::ofstream out(data_path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(data.data()), data.size() * sizeof(TrainingPosition));
-    }
-    const std::string command = std::string(KORVEL_TOOL_BINARY) + " train " + data_path + " --output " + net_path +
-                                " --epochs 2 --batch 256 --threads 2 --validation 10 --checkpoint-dir " + dir +
-                                "/korvel-train-checkpoints 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-    const int status = pclose(pipe);
+    write_records(data_path, data);
+    int status = 0;
+    const std::string output = run_command(
+        std::string(KORVEL_TOOL_BINARY) + " train " + data_path + " --output " + net_path +
+            " --epochs 2 --batch 256 --threads 2 --validation 10 --checkpoint-dir " + dir + "/korvel-train-checkpoints",
+        status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
     QuantisedNetwork q;
     std::string error;
