@@ -300,7 +300,8 @@ struct ViewRows {
 };
 
 [[gnu::always_inline]] inline ViewRows view_rows(const Network& net, const MoveChange& change, int view) {
-    if (net.layout == 0) return {0, view == 0 ? 0 : 56};
+    // A null move's change has no king squares, and needs no rows.
+    if (net.layout == 0 || change.added_count + change.removed_count == 0) return {0, view == 0 ? 0 : 56};
     const KingView king = king_view(king_layout_of(net), view, SQUARE_TO_64[change.king_square[view]]);
     return {king.row_base, (view == 0 ? 0 : 56) ^ king.flip};
 }
