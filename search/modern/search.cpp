@@ -5,6 +5,8 @@
 // malus, over the search stack.
 #include "search/modern/search.h"
 
+#include <cstring>
+
 #include "attack/attack_info.h"
 #include "attack/see.h"
 #include "base/score.h"
@@ -460,11 +462,16 @@ store:
 }
 
 void stack_clear(Stack& stack) {
-    for (Ply& ply : stack.plies) ply = Ply{SCORE_NONE, MOVE_NONE, {MOVE_NONE, MOVE_NONE}, CONTINUATION_NONE};
-    for (std::int64_t& nodes : stack.root_move_nodes) nodes = 0;
-    stack.iteration_nodes = 0;
-    stack.nodes_depth = 0;
-    stack.best_move_share = 0.0;
+    // Every byte, the records' padding too, so that a cleared stack is the
+    // same whatever searched on it before (a copied temporary may bring its
+    // padding along).
+    std::memset(static_cast<void*>(&stack), 0, sizeof stack);
+    for (Ply& ply : stack.plies) {
+        ply.static_eval = SCORE_NONE;
+        ply.move = MOVE_NONE;
+        ply.killers[0] = ply.killers[1] = MOVE_NONE;
+        ply.continuation = CONTINUATION_NONE;
+    }
 }
 
 void prepare(SearchWorker& s) {
