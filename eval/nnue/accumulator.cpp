@@ -330,11 +330,8 @@ void update_entry(const Network& net, const Accumulator& from, const MoveChange&
     const ViewRows white = view_rows(net, change, 0);
     const ViewRows black = view_rows(net, change, 1);
     const auto rows_of = [&](int piece, int square, const std::int16_t** view_rows_out) {
-        const int kind = PIECE_TO_INDEX[piece] >> 1;
-        const int s = SQUARE_TO_64[square];
-        const bool is_white = network_colour(piece & 3) == 0;
-        view_rows_out[0] = weights_of(net, white.base + ((is_white ? 0 : 6) + kind) * 64 + (s ^ white.mask));
-        view_rows_out[1] = weights_of(net, black.base + ((is_white ? 6 : 0) + kind) * 64 + (s ^ black.mask));
+        view_rows_out[0] = weights_of(net, change_row(white, 0, piece, square));
+        view_rows_out[1] = weights_of(net, change_row(black, 1, piece, square));
     };
     EntryRows rows;
     const std::int16_t* pair[2];
