@@ -120,8 +120,8 @@ TEST(Chess960, MoveTextReadsCastlingAsKingTakesRook) {
 }
 
 // King and rook may stand on each other's target or stay where they are;
-// every castling leaves a consistent record with both on their targets, and
-// unmaking it restores the record exactly.
+// every castling leaves a consistent record with both on their targets and
+// the key key_after predicts, and unmaking it restores the record exactly.
 TEST(Chess960, CastlingMovesKingAndRookAndUnmakes) {
     const struct {
         const char* fen;
@@ -143,9 +143,11 @@ TEST(Chess960, CastlingMovesKingAndRookAndUnmakes) {
         const Board before = *board;
         const int move = move_from_text(c.move, *board);
         ASSERT_TRUE(move_is_castle(move)) << c.fen << " " << c.move;
+        const std::uint64_t predicted = key_after(*board, move);
         UndoRecord undo;
         make_move(*board, undo, move);
         EXPECT_TRUE(board_is_consistent(*board)) << c.fen;
+        EXPECT_EQ(board->key, predicted) << c.fen;
         const int colour = before.side;
         EXPECT_EQ(board->squares[sq(c.king)], KING_FLAG | colour) << c.fen;
         EXPECT_EQ(board->squares[sq(c.rook)], ROOK_FLAG | colour) << c.fen;

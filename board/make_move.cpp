@@ -267,6 +267,31 @@ void unmake_move(Board& board, int move, const UndoRecord& undo) {
     KORVEL_INVARIANT(board_is_consistent(board));
 }
 
+std::uint64_t key_after(const Board& board, int move) {
+    const int from = move_from_square(move);
+    const int to = move_to_square(move);
+    const int piece = board.squares[from];
+    const int mover = board.side;
+    std::uint64_t key = board.key ^ side_key();
+    key ^= CASTLE_KEYS[board.castle_rights ^ (board.castle_rights & board.castle_mask[from] & board.castle_mask[to])];
+    if (board.ep_square != 0) key ^= en_passant_key(board.ep_square);
+    const auto number = [](int code, int sq) { return RANDOM64[64 * PIECE_TO_INDEX[code] + SQUARE_TO_64[sq]]; };
+    if (move_is_double_step(move)) {
+        const int enemy_pawn = PAWN_OF_COLOUR[mover ^ 3];
+        if (board.squares[to - 1] == enemy_pawn || board.squares[to + 1] == enemy_pawn)
+            key ^= en_passant_key((from + to) / 2);
+    }
+    if (move_is_castle(move)) {
+        const Castling& c = board.castlings[castling_index(from, to)];
+        return key ^ number(KING_FLAG | mover, c.king_from) ^ number(KING_FLAG | mover, c.king_to) ^
+               number(ROOK_FLAG | mover, c.rook_from) ^ number(ROOK_FLAG | mover, c.rook_to);
+    }
+    const int cs = move_is_en_passant(move) ? to ^ 16 : to;
+    if (board.squares[cs] != EMPTY) key ^= number(board.squares[cs], cs);
+    const int landing = move_is_promotion(move) ? PROMOTION_KINDS[(move >> 12) & 3] | mover : piece;
+    return key ^ number(piece, from) ^ number(landing, to);
+}
+
 void make_null_move(Board& board, UndoRecord& undo) {
     undo.side = static_cast<std::uint8_t>(board.side);
     undo.ep_square = static_cast<std::uint8_t>(board.ep_square);

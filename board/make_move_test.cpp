@@ -43,17 +43,19 @@ struct PairStats {
     long failures = 0;
 };
 
-// Makes the move, checks the record, unmakes it and compares byte for byte
+// Makes the move, checks the record (its key the one key_after predicted), unmakes it and compares byte for byte
 // everything but the history slot the move wrote.
 void check_pair(Board& b, int move, PairStats& stats, bool whole_record) {
     static Board before;
     const std::size_t n = whole_record ? sizeof(Board) : touched_bytes(b);
     const int slot = b.history_size;
     std::memcpy(static_cast<void*>(&before), &b, n);
+    const std::uint64_t predicted = key_after(b, move);
     UndoRecord undo;
     make_move(b, undo, move);
     stats.pairs++;
-    bool ok = board_is_consistent(b) && b.history_size == slot + 1 && b.key_history[slot] == before.key;
+    bool ok =
+        board_is_consistent(b) && b.history_size == slot + 1 && b.key_history[slot] == before.key && b.key == predicted;
     unmake_move(b, move, undo);
     b.key_history[slot] = before.key_history[slot];
     ok = ok && std::memcmp(&before, &b, n) == 0;

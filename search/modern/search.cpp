@@ -333,6 +333,9 @@ int alpha_beta_search(SearchWorker& s, Board& board, int alpha, int beta, int de
 
     // Enhanced transposition cut-off: the children's table entries, in list order.
     if (depth >= ETC_DEPTH) {
+        // Every child's entry asked for first, so that the probes' memory
+        // waits overlap instead of following one another.
+        for (int i = 0; i < list.count; i++) hash_prefetch(*s.tt, key_after(board, list.moves[i]));
         for (int i = 0; i < list.count; i++) {
             const int m = list.moves[i];
             const int d = child_depth(s.settings, m, board, depth, in_check, single_reply);
