@@ -27,8 +27,8 @@ struct UndoRecord {
 void make_move(Board& board, UndoRecord& undo, int move);
 void unmake_move(Board& board, int move, const UndoRecord& undo);
 void make_null_move(Board& board, UndoRecord& undo);
+void unmake_null_move(Board& board, const UndoRecord& undo);
 // The key make_move would leave, without making the move: lets a search
 // fetch a child's table entry long before it makes the move. Same
 // precondition as make_move.
 std::uint64_t key_after(const Board& board, int move);
-void unmake_null_move(Board& board, const UndoRecord& undo);

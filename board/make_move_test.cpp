@@ -43,8 +43,9 @@ struct PairStats {
     long failures = 0;
 };
 
-// Makes the move, checks the record (its key the one key_after predicted), unmakes it and compares byte for byte
-// everything but the history slot the move wrote.
+// Makes the move, checks the record (its key the one key_after predicted),
+// unmakes it and compares byte for byte everything but the history slot the
+// move wrote.
 void check_pair(Board& b, int move, PairStats& stats, bool whole_record) {
     static Board before;
     const std::size_t n = whole_record ? sizeof(Board) : touched_bytes(b);
