@@ -115,6 +115,9 @@ struct ModernFeatures {
     bool move_correction = true;
     // With correction_history: a correction per colour by where its pieces (not pawns) stand.
     bool piece_correction = true;
+    // The move histories kept from one search to the next, as the table is
+    // (emptied with it by "ucinewgame").
+    bool keep_history = true;
 
     bool operator==(const ModernFeatures&) const = default;
 };

@@ -19,6 +19,8 @@
 #include "movegen/move_list.h"
 #include "search/bench_positions.h"
 #include "search/driver.h"
+#include "search/modern/history.h"
+#include "search/modern/search.h"
 #include "search/records.h"
 #include "search/tt.h"
 #include "testing/search_support.h"
@@ -395,6 +397,8 @@ TEST(Threads, ClearingAWorkerEmptiesEveryTableOfIt) {
     SearchSettings modern;
     modern.mode = PlayingMode::MODERN;
     modern.modern.network_evaluation = false;
+    // Histories that outlive a search are emptied with the rest.
+    modern.modern.keep_history = true;
     run_search(s.search, board, depth_limits(DEPTH), SearchSettings{}, s.hooks);
     run_search(s.search, board, depth_limits(DEPTH), modern, s.hooks);
     static SearchWorker cleared;
@@ -408,12 +412,36 @@ TEST(Threads, ClearingAWorkerEmptiesEveryTableOfIt) {
             EXPECT_FALSE(same_bytes(w->eval_cache, cleared.eval_cache));
             EXPECT_FALSE(same_bytes(w->modern_eval_cache, cleared.modern_eval_cache));
             EXPECT_FALSE(same_bytes(w->stack, cleared.stack));
+            EXPECT_FALSE(same_bytes(w->history, cleared.history));
         }
         worker_clear_tables(*w);
         EXPECT_TRUE(same_bytes(w->eval_cache, cleared.eval_cache));
         EXPECT_TRUE(same_bytes(w->modern_eval_cache, cleared.modern_eval_cache));
         EXPECT_TRUE(same_bytes(w->ordering, cleared.ordering));
         EXPECT_TRUE(same_bytes(w->stack, cleared.stack));
+        EXPECT_TRUE(same_bytes(w->history, cleared.history));
+        EXPECT_TRUE(same_bytes(w->correction, cleared.correction));
+    }
+}
+
+// Modern's histories go into the next search whole with "Modern Keep
+// History", and are emptied at its start without.
+TEST(Threads, ModernHistoriesOutliveASearchOnlyWhenKept) {
+    static Board board;
+    board_from_fen(board, BENCH_POSITIONS[8]);
+    ThreadedSearch& s = start(1);
+    SearchSettings modern;
+    modern.mode = PlayingMode::MODERN;
+    modern.modern.network_evaluation = false;
+    for (const bool keep : {true, false}) {
+        modern.modern.keep_history = keep;
+        run_search(s.search, board, depth_limits(DEPTH), modern, s.hooks);
+        static modern::History learnt, cleared;
+        learnt = s.search.history;
+        modern::history_clear(cleared);
+        ASSERT_FALSE(same_bytes(learnt, cleared));
+        modern::SEARCH.prepare(s.search);
+        EXPECT_TRUE(same_bytes(s.search.history, keep ? learnt : cleared)) << keep;
     }
 }
 

@@ -71,6 +71,7 @@ enum class OptionId {
     MODERN_REDUCE_LOSING_CAPTURES,
     MODERN_MOVE_CORRECTION,
     MODERN_PIECE_CORRECTION,
+    MODERN_KEEP_HISTORY,
 };
 
 bool text_equal_nocase(const char* a, const char* b);
@@ -485,6 +486,15 @@ inline constexpr OptionSpec OPTION_TABLE[] = {
      {},
      false,
      [](SearchSettings& s, const OptionReading& v) { s.modern.piece_correction = v.check; }},
+    {OptionId::MODERN_KEEP_HISTORY,
+     "Modern Keep History",
+     OptionType::CHECK,
+     "true",
+     0,
+     0,
+     {},
+     false,
+     [](SearchSettings& s, const OptionReading& v) { s.modern.keep_history = v.check; }},
 };
 inline constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 

@@ -336,6 +336,7 @@ TEST_F(Options, PlayingModeAndModernSwitches) {
         {"Modern Correction History", &ModernFeatures::correction_history},
         {"Modern Table Lines", &ModernFeatures::table_lines},
         {"Modern Decisive Positions", &ModernFeatures::decisive_positions},
+        {"Modern Keep History", &ModernFeatures::keep_history},
         {"Modern Piece Correction", &ModernFeatures::piece_correction},
         {"Modern Move Correction", &ModernFeatures::move_correction},
         {"Modern Reduce Losing Captures", &ModernFeatures::reduce_losing_captures},

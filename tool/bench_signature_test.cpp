@@ -94,7 +94,8 @@ const std::vector<std::string> LATER_MODERN_FEATURES = {"Modern Improving",
                                                         "Modern Decisive Positions",
                                                         "Modern Reduce Losing Captures",
                                                         "Modern Move Correction",
-                                                        "Modern Piece Correction"};
+                                                        "Modern Piece Correction",
+                                                        "Modern Keep History"};
 
 TEST(BenchSignature, ModernWithItsLaterFeaturesOffSearchesTheEarlierTree) {
     std::string command =

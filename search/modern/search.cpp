@@ -480,7 +480,8 @@ void stack_clear(Stack& stack) {
 void prepare(SearchWorker& s) {
     s.network = search_network(s.settings);
     stack_clear(s.stack);
-    history_clear(s.history);
+    // What one move's search learnt of good moves mostly holds for the next.
+    if (!s.settings.modern.keep_history) history_clear(s.history);
 }
 
 }  // namespace modern
