@@ -386,17 +386,28 @@ bool same_bytes(const Table& a, const Table& b) {
     return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof a) == 0;
 }
 
-// "Clear Hash" is a loop over the workers: after a Classic and a Modern
-// search (hand-written evaluation, so that its cache fills) on three
-// threads, every worker has full tables, and worker_clear_tables leaves
-// each one's as a cleared worker's.
-TEST(Threads, ClearingAWorkerEmptiesEveryTableOfIt) {
+const Board& middlegame() {
     static Board board;
     board_from_fen(board, BENCH_POSITIONS[8]);
-    ThreadedSearch& s = start(3);
+    return board;
+}
+
+// Modern with the hand-written evaluation, so that its cache fills.
+SearchSettings hand_written_modern() {
     SearchSettings modern;
     modern.mode = PlayingMode::MODERN;
     modern.modern.network_evaluation = false;
+    return modern;
+}
+
+// "Clear Hash" is a loop over the workers: after a Classic and a Modern
+// search (hand-written evaluation) on three
+// threads, every worker has full tables, and worker_clear_tables leaves
+// each one's as a cleared worker's.
+TEST(Threads, ClearingAWorkerEmptiesEveryTableOfIt) {
+    const Board& board = middlegame();
+    ThreadedSearch& s = start(3);
+    SearchSettings modern = hand_written_modern();
     // Histories that outlive a search are emptied with the rest.
     modern.modern.keep_history = true;
     run_search(s.search, board, depth_limits(DEPTH), SearchSettings{}, s.hooks);
@@ -427,12 +438,9 @@ TEST(Threads, ClearingAWorkerEmptiesEveryTableOfIt) {
 // Modern's histories go into the next search whole with "Modern Keep
 // History", and are emptied at its start without.
 TEST(Threads, ModernHistoriesOutliveASearchOnlyWhenKept) {
-    static Board board;
-    board_from_fen(board, BENCH_POSITIONS[8]);
+    const Board& board = middlegame();
     ThreadedSearch& s = start(1);
-    SearchSettings modern;
-    modern.mode = PlayingMode::MODERN;
-    modern.modern.network_evaluation = false;
+    SearchSettings modern = hand_written_modern();
     for (const bool keep : {true, false}) {
         modern.modern.keep_history = keep;
         run_search(s.search, board, depth_limits(DEPTH), modern, s.hooks);
