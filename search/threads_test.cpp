@@ -392,10 +392,6 @@ const Board& middlegame() {
     return board;
 }
 
-// Deep enough for the middlegame's search to teach the histories (at depth
-// 4 it teaches them nothing), in every build.
-constexpr int LEARNING_DEPTH = 6;
-
 // Modern with the hand-written evaluation, so that its cache fills.
 SearchSettings hand_written_modern() {
     SearchSettings modern;
@@ -415,7 +411,9 @@ TEST(Threads, ClearingAWorkerEmptiesEveryTableOfIt) {
     // Histories that outlive a search are emptied with the rest.
     modern.modern.keep_history = true;
     run_search(s.search, board, depth_limits(DEPTH), SearchSettings{}, s.hooks);
-    run_search(s.search, board, depth_limits(LEARNING_DEPTH), modern, s.hooks);
+    // An empty table, so that the Classic search's entries do not answer this one.
+    hash_clear(s.table);
+    run_search(s.search, board, depth_limits(DEPTH), modern, s.hooks);
     static SearchWorker cleared;
     worker_clear_tables(cleared);
     std::vector<SearchWorker*> workers = {&s.search};
@@ -447,7 +445,10 @@ TEST(Threads, ModernHistoriesOutliveASearchOnlyWhenKept) {
     SearchSettings modern = hand_written_modern();
     for (const bool keep : {true, false}) {
         modern.modern.keep_history = keep;
-        run_search(s.search, board, depth_limits(LEARNING_DEPTH), modern, s.hooks);
+        // Each search from an empty table, so that it learns (the last
+        // one's entries would answer its shallow nodes).
+        hash_clear(s.table);
+        run_search(s.search, board, depth_limits(DEPTH), modern, s.hooks);
         static modern::History learnt, cleared;
         learnt = s.search.history;
         modern::history_clear(cleared);
