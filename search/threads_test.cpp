@@ -407,12 +407,8 @@ SearchSettings hand_written_modern() {
 TEST(Threads, ClearingAWorkerEmptiesEveryTableOfIt) {
     const Board& board = middlegame();
     ThreadedSearch& s = start(3);
-    SearchSettings modern = hand_written_modern();
-    // Histories that outlive a search are emptied with the rest.
-    modern.modern.keep_history = true;
+    const SearchSettings modern = hand_written_modern();
     run_search(s.search, board, depth_limits(DEPTH), SearchSettings{}, s.hooks);
-    // An empty table, so that the Classic search's entries do not answer this one.
-    hash_clear(s.table);
     run_search(s.search, board, depth_limits(DEPTH), modern, s.hooks);
     static SearchWorker cleared;
     worker_clear_tables(cleared);
@@ -425,8 +421,11 @@ TEST(Threads, ClearingAWorkerEmptiesEveryTableOfIt) {
             EXPECT_FALSE(same_bytes(w->eval_cache, cleared.eval_cache));
             EXPECT_FALSE(same_bytes(w->modern_eval_cache, cleared.modern_eval_cache));
             EXPECT_FALSE(same_bytes(w->stack, cleared.stack));
-            EXPECT_FALSE(same_bytes(w->history, cleared.history));
         }
+        // The tables that outlive a search, written whether or not this one
+        // wrote there (its shallow nodes may all be answered by the table).
+        w->history.capture[0][0][0] = 1;
+        w->correction.entries[0][0] = 1;
         worker_clear_tables(*w);
         EXPECT_TRUE(same_bytes(w->eval_cache, cleared.eval_cache));
         EXPECT_TRUE(same_bytes(w->modern_eval_cache, cleared.modern_eval_cache));
