@@ -401,9 +401,8 @@ SearchSettings hand_written_modern() {
 }
 
 // "Clear Hash" is a loop over the workers: after a Classic and a Modern
-// search (hand-written evaluation) on three
-// threads, every worker has full tables, and worker_clear_tables leaves
-// each one's as a cleared worker's.
+// search (hand-written evaluation) on three threads, every worker has full
+// tables, and worker_clear_tables leaves each one's as a cleared worker's.
 TEST(Threads, ClearingAWorkerEmptiesEveryTableOfIt) {
     const Board& board = middlegame();
     ThreadedSearch& s = start(3);
